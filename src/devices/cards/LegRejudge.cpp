@@ -31,32 +31,10 @@ WKZeit rejudgeTimeOf(const QVariant &v)
     return v.isNull() ? NoTime : v.toInt();
 }
 
-// The category of the team: legs, starts and restart leg; none when the
-// team has no category.
 // A time column of a kept statement's row.
 WKZeit rejudgeTimeOf(const db::RawStatement &q, int column)
 {
     return q.isNull(column) ? NoTime : WKZeit(q.intValue(column));
-}
-
-// The category of the team: legs, starts and restart leg; none when the
-// team has no category. (Kept statements: every card read asks.)
-std::optional<CategoryStart> categoryOf(const db::Database &db, int katNr)
-{
-    std::optional<CategoryStart> cat;
-    db::StatementCache::Loan q =
-        db.statement(QStringLiteral("SELECT AnzL, StartZ1, NotStartZ1, RestartStr FROM Kat WHERE KatNr = ?"),
-                     QStringLiteral("Kat"));
-    q->bindInt(0, katNr);
-    if (q->step()) {
-        CategoryStart c;
-        c.legs = q->isNull(0) ? -1 : int(q->intValue(0));
-        c.startZ1 = rejudgeTimeOf(*q, 1);
-        c.notStartZ1 = rejudgeTimeOf(*q, 2);
-        c.restartStr = q->isNull(3) ? -1 : int(q->intValue(3));
-        cat = c;
-    }
-    return cat;
 }
 
 // A leg of `legTime` that no event of less than 12 hours has: a 24-hour
@@ -119,6 +97,61 @@ TPlacedFinish PlaceCardFinish(const TDBSITeilnSatz &card, WKZeit evaluated, WKZe
     return placed;
 }
 
+std::optional<CategoryStart> StoredCategoryStart(const db::Database &db, int katNr)
+{
+    std::optional<CategoryStart> cat;
+    db::StatementCache::Loan q =
+        db.statement(QStringLiteral("SELECT AnzL, StartZ1, NotStartZ1, RestartStr FROM Kat WHERE KatNr = ?"),
+                     QStringLiteral("Kat"));
+    q->bindInt(0, katNr);
+    if (q->step()) {
+        CategoryStart c;
+        c.legs = q->isNull(0) ? -1 : int(q->intValue(0));
+        c.startZ1 = rejudgeTimeOf(*q, 1);
+        c.notStartZ1 = rejudgeTimeOf(*q, 2);
+        c.restartStr = q->isNull(3) ? -1 : int(q->intValue(3));
+        cat = c;
+    }
+    return cat;
+}
+
+std::map<int, TLegCard> StoredTeamCards(const db::Database &db, int teamId)
+{
+    std::map<int, TLegCard> cards;
+    // A table of an event stored before the card's record of the finish it
+    // gave existed has no such column: every card is loaded then. The schema
+    // is asked once per connection, not at every card.
+    static const QString withGiven =
+        QStringLiteral("SELECT t.LNr, t.IdNr, s.SCVersion, s.SIZiel, s.SIStart, s.ZielVomChip FROM TeilnSt t "
+                       "JOIN SITeiln s ON s.IdNr = t.IdNr WHERE t.StIdNr = ? AND s.SIKartenNr > 0");
+    static const QString without =
+        QStringLiteral("SELECT t.LNr, t.IdNr, s.SCVersion, s.SIZiel, s.SIStart, NULL FROM TeilnSt t "
+                       "JOIN SITeiln s ON s.IdNr = t.IdNr WHERE t.StIdNr = ? AND s.SIKartenNr > 0");
+    const bool hasGiven = db.hasField(QStringLiteral("SITeiln"), LegFinishField);
+    db::StatementCache::Loan q = db.statement(hasGiven ? withGiven : without, QStringLiteral("SITeiln"));
+    q->bindInt(0, teamId);
+    // A stored time is a punch when it lies within the day's range (what
+    // MakeTimeRecord reads as a time).
+    const auto punch = [&q](int column) {
+        if (q->isNull(column))
+            return false;
+        const qint64 t = q->intValue(column);
+        return t >= 0 && IsValidTime(WKZeit(t));
+    };
+    while (q->step()) {
+        TLegCard c;
+        c.RunnerId = int(q->intValue(1));
+        c.Version = std::uint8_t(q->intValue(2));
+        c.FinishPunch = !q->isNull(3) && IsValidTime(WKZeit(q->intValue(3)));
+        if (c.Version != SCEmit)
+            c.StartPunch = punch(4);
+        if (!q->isNull(5))
+            c.LegFinish = WKZeit(q->intValue(5));
+        cards[int(q->intValue(0))] = c;
+    }
+    return cards;
+}
+
 TeamTimes TimesBeforeEdit(const db::Table &teiln)
 {
     TeamTimes before;
@@ -146,47 +179,6 @@ WKZeit placeAsRead(TDBSITeilnSatz &card, WKZeit start)
     return finish;
 }
 
-// A stored card of a leg of the team, as its row tells without loading it.
-struct TLegCard
-{
-    int runnerId = 0;
-    int version = 0;                  // SCVersion
-    std::optional<WKZeit> legFinish;  // ZielVomChip
-    bool finishPunch = false;         // the card holds a finish punch
-};
-
-// The legs of the team with a stored card.
-std::map<int, TLegCard> cardsOf(const db::Database &db, int teamId)
-{
-    std::map<int, TLegCard> cards;
-    // A table of an event stored before the card's record of the finish it
-    // gave existed has no such column: every card is loaded then.
-    static const QString withGiven =
-        QStringLiteral("SELECT t.LNr, t.IdNr, s.SCVersion, s.SIZiel, s.ZielVomChip FROM TeilnSt t "
-                       "JOIN SITeiln s ON s.IdNr = t.IdNr WHERE t.StIdNr = ? AND s.SIKartenNr > 0");
-    static const QString without =
-        QStringLiteral("SELECT t.LNr, t.IdNr, s.SCVersion, s.SIZiel, NULL FROM TeilnSt t "
-                       "JOIN SITeiln s ON s.IdNr = t.IdNr WHERE t.StIdNr = ? AND s.SIKartenNr > 0");
-    bool hasGiven = false;
-    {
-        db::StatementCache::Loan q = db.statement(
-            QStringLiteral("SELECT COUNT(*) FROM pragma_table_info('SITeiln') WHERE name = 'ZielVomChip'"));
-        hasGiven = q->step() && q->intValue(0) > 0;
-    }
-    db::StatementCache::Loan q = db.statement(hasGiven ? withGiven : without, QStringLiteral("SITeiln"));
-    q->bindInt(0, teamId);
-    while (q->step()) {
-        TLegCard c;
-        c.runnerId = int(q->intValue(1));
-        c.version = int(q->intValue(2));
-        c.finishPunch = !q->isNull(3) && IsValidTime(WKZeit(q->intValue(3)));
-        if (!q->isNull(4))
-            c.legFinish = WKZeit(q->intValue(4));
-        cards[int(q->intValue(0))] = c;
-    }
-    return cards;
-}
-
 // True where the finish `ziel` a leg holds as its card's (`c`) stays as it is
 // against `start` without loading the card: an Emit card's finish after the
 // start; a card of a ClockPeriod's finish after the start and less than
@@ -196,10 +188,10 @@ bool staysUnloaded(const TLegCard &c, WKZeit ziel, WKZeit start, const TCardOpti
 {
     if (!IsValidTime(ziel) || !IsValidTime(start) || ziel < start)
         return false;
-    const bool day24 = c.version >= SC24Hour;
+    const bool day24 = c.Version >= SC24Hour;
     // An Emit card's finish is its own time; a 24-hour card with its
     // weekday counts its days from the start's day: it is loaded.
-    if (c.version == SCEmit)
+    if (c.Version == SCEmit)
         return true;
     if (day24 && options.SC6UseWeekday)
         return false;
@@ -212,7 +204,68 @@ bool staysUnloaded(const TLegCard &c, WKZeit ziel, WKZeit start, const TCardOpti
 
 } // namespace
 
-TTeamSettled SettleTeam(db::Table &teiln, const TEventTiming &timing, const TeamTimes &before, bool loadEveryCard)
+namespace {
+
+// The cards a settling loads: the batch's cursor (TSettleCards), or one of
+// the settling's own, opened at the first card it loads and kept on that
+// runner's row alone, so that opening it reads nothing of the other cards.
+class TSettleCardLoader
+{
+public:
+    TSettleCardLoader(const db::Table &teiln, const TEventTiming &timing, const TSettleCards &lent)
+        : m_teiln(teiln), m_timing(timing), m_table(lent.SITeiln), m_card(lent.Card)
+    {
+    }
+
+    // Loads the stored card of runner `runnerId`; false without one.
+    bool load(int runnerId)
+    {
+        if (!m_table) {
+            m_own = std::make_unique<db::Table>();
+            m_own->SetDatabaseName(m_teiln.DatabaseName());
+            m_own->SetTableName(QStringLiteral("SITeiln"));
+            m_own->SetFilter(QStringLiteral("IdNr=") + QString::number(runnerId));
+            m_own->SetFiltered(true);
+            m_own->Open();
+            m_table = m_own.get();
+            m_filtered = runnerId;
+        } else if (m_own && m_filtered != runnerId) {
+            m_own->SetFilter(QStringLiteral("IdNr=") + QString::number(runnerId));
+            m_filtered = runnerId;
+        }
+        if (!m_card) {
+            m_ownCard = std::make_unique<TDBSITeilnSatz>(-1, 0, m_timing.ZeroDate, m_timing.ZeroTime, false);
+            m_card = m_ownCard.get();
+        }
+        m_card->RecNo = runnerId;
+        m_card->Options = m_timing.Options;
+        return m_card->LoadFromDataset(*m_table);
+    }
+    TDBSITeilnSatz &card() { return *m_card; }
+    // Records `finish` as the finish the card loaded last gave its leg.
+    void recordLegFinish(WKZeit finish)
+    {
+        if (db::Field *given = m_table->FindField(LegFinishField)) {
+            m_table->Edit();
+            given->SetAsInteger(finish);
+            m_table->Post();
+        }
+    }
+
+private:
+    const db::Table &m_teiln;
+    const TEventTiming &m_timing;
+    db::Table *m_table;
+    TDBSITeilnSatz *m_card;
+    std::unique_ptr<db::Table> m_own;
+    std::unique_ptr<TDBSITeilnSatz> m_ownCard;
+    int m_filtered = 0;
+};
+
+} // namespace
+
+TTeamSettled SettleTeam(db::Table &teiln, const TEventTiming &timing, const TeamTimes &before, bool loadEveryCard,
+                        const TSettleCards &lent)
 {
     TTeamSettled settled;
     const std::shared_ptr<db::Database> db = teiln.GetDatabase();
@@ -221,28 +274,14 @@ TTeamSettled SettleTeam(db::Table &teiln, const TEventTiming &timing, const Team
     const db::Field &katNr = teiln.FieldByName(QStringLiteral("KatNr"));
     if (katNr.IsNull())
         return settled;
-    const std::optional<CategoryStart> cat = categoryOf(*db, katNr.AsInteger());
+    const std::optional<CategoryStart> cat = StoredCategoryStart(*db, katNr.AsInteger());
     if (!cat)
         return settled;
     const int legs = std::min(cat->legs, MaxLegs);
     const int teamId = teiln.FieldByName(QStringLiteral("IdNr")).AsInteger();
-    const std::map<int, TLegCard> cards = cardsOf(*db, teamId);
+    const std::map<int, TLegCard> cards = StoredTeamCards(*db, teamId);
     const TCardOptions &options = timing.Options;
-    // The card's cursor, opened once a leg has a card to load.
-    std::unique_ptr<db::Table> siTeiln;
-    std::unique_ptr<TDBSITeilnSatz> card;
-    auto loadCard = [&](int runnerId) {
-        if (!siTeiln) {
-            siTeiln = std::make_unique<db::Table>();
-            siTeiln->SetDatabaseName(teiln.DatabaseName());
-            siTeiln->SetTableName(QStringLiteral("SITeiln"));
-            siTeiln->Open();
-            card = std::make_unique<TDBSITeilnSatz>(-1, 0, timing.ZeroDate, timing.ZeroTime, false);
-        }
-        card->RecNo = runnerId;
-        card->Options = options;
-        return card->LoadFromDataset(*siTeiln);
-    };
+    TSettleCardLoader loader(teiln, timing, lent);
     TeamTimes team;
     auto keep = [&](int leg) {
         // The facts of this leg contradict each other: its start stays as
@@ -258,6 +297,9 @@ TTeamSettled SettleTeam(db::Table &teiln, const TEventTiming &timing, const Team
         if (!settled.Moved.empty() && settled.Moved.back().Leg == leg - 1)
             settled.Moved.back().NextStartKept = true;
     };
+    // The last leg's finish is its card's: the unused leg after it changes
+    // over as the card's changeover writes it.
+    bool lastFinishIsCards = false;
     for (int leg = 1; leg <= legs; ++leg) {
         db::Field &startField = teiln.FieldByName(rejudgeField("Start", leg));
         db::Field &zielField = teiln.FieldByName(rejudgeField("Ziel", leg));
@@ -269,8 +311,13 @@ TTeamSettled SettleTeam(db::Table &teiln, const TEventTiming &timing, const Team
         // event uses it. Every other leg goes off at the finish of the leg
         // before, once that finish is known.
         bool ownStart = leg == 1 || stored == NotStartTime || (cat->restartStr > 0 && cat->restartStr == leg);
-        if (!ownStart && hasCard && options.UseStart && loadCard(legCard->second.runnerId))
-            ownStart = IsValidTime(card->StartRec.Time);
+        if (!ownStart && hasCard && options.UseStart) {
+            const std::optional<bool> startPunch = legCard->second.StartPunch;
+            if (startPunch)
+                ownStart = *startPunch;
+            else if (loader.load(legCard->second.RunnerId))
+                ownStart = IsValidTime(loader.card().StartRec.Time);
+        }
         if (!ownStart) {
             const WKZeit changeover = rejudgeTimeOf(teiln.FieldByName(rejudgeField("Ziel", leg - 1)));
             if (IsValidTime(changeover) && changeover != stored) {
@@ -285,9 +332,13 @@ TTeamSettled SettleTeam(db::Table &teiln, const TEventTiming &timing, const Team
         // The leg's finish is its card's while it is the finish the card gave
         // it and the card holds a finish punch; none where the card's finish
         // was refused, while the event takes the leg's finish from the card.
-        const bool cardsFinish =
-            hasCard && legCard->second.legFinish && *legCard->second.legFinish == ziel && legCard->second.finishPunch
-            && (IsValidTime(ziel) || ArrivalTakesFinish(options.UseFinish, options.FinishType, leg, cat->legs));
+        const bool cardsFinish = hasCard && legCard->second.LegFinish && *legCard->second.LegFinish == ziel
+                                 && legCard->second.FinishPunch
+                                 && (IsValidTime(ziel)
+                                     || ArrivalTakesFinish(options.UseFinish, options.FinishType, leg, cat->legs));
+        if (leg == legs)
+            lastFinishIsCards = cardsFinish && IsValidTime(ziel)
+                                && ArrivalTakesFinish(options.UseFinish, options.FinishType, leg, cat->legs);
         if (!IsValidTime(start))
             continue;
         if (!cardsFinish) {
@@ -301,35 +352,40 @@ TTeamSettled SettleTeam(db::Table &teiln, const TEventTiming &timing, const Team
         // card is loaded only where it may not.
         if (!loadEveryCard && staysUnloaded(legCard->second, ziel, start, options))
             continue;
-        if (!loadCard(legCard->second.runnerId) || !IsValidTime(card->FinishRec.Time))
+        if (!loader.load(legCard->second.RunnerId) || !IsValidTime(loader.card().FinishRec.Time))
             continue;
-        const TPlacedFinish placed = PlaceCardFinish(*card, placeAsRead(*card, start), start, ziel, true);
-        const WKZeit period = ClockPeriod(*card, options);
+        TDBSITeilnSatz &card = loader.card();
+        const TPlacedFinish placed = PlaceCardFinish(card, placeAsRead(card, start), start, ziel, true);
+        const WKZeit period = ClockPeriod(card, options);
         // A card that cannot tell the period cannot tell a leg an hour short
         // of it from one a period shorter: against a start that moved, that
         // is a wrong start, as a finish before the start is.
         const bool suspect = period > 0 && IsValidTime(placed.Finish)
-                             && placed.Finish - start >= SuspectLegTime(*card, options);
+                             && placed.Finish - start >= SuspectLegTime(card, options);
         if (startMoved && (placed.refused() || suspect)) {
             keep(leg);
+            if (leg == legs)
+                lastFinishIsCards = false;
             continue;
         }
         if (!IsValidTime(placed.Finish) || placed.Finish == ziel)
             continue;
         zielField.SetAsInteger(placed.Finish);
-        if (db::Field *given = siTeiln->FindField(LegFinishField)) {
-            siTeiln->Edit();
-            given->SetAsInteger(placed.Finish);
-            siTeiln->Post();
-        }
+        loader.recordLegFinish(placed.Finish);
         settled.Moved.push_back({leg, ziel, placed.Finish, period == 0 ? WKZeit(0) : period});
+    }
+    if (lastFinishIsCards && legs >= 1 && legs < MaxLegs) {
+        db::Field &after = teiln.FieldByName(rejudgeField("Start", legs + 1));
+        const WKZeit finish = rejudgeTimeOf(teiln.FieldByName(rejudgeField("Ziel", legs)));
+        if (rejudgeTimeOf(after) != NotStartTime && rejudgeTimeOf(after) != finish)
+            after.SetAsInteger(finish);
     }
     return settled;
 }
 
-std::vector<TRejudgedLeg> RejudgeSi5Finishes(db::Table &teiln, const TEventTiming &timing)
+std::vector<TRejudgedLeg> RejudgeSi5Finishes(db::Table &teiln, const TEventTiming &timing, const TSettleCards &lent)
 {
-    return SettleTeam(teiln, timing, TimesBeforeEdit(teiln)).Moved;
+    return SettleTeam(teiln, timing, TimesBeforeEdit(teiln), false, lent).Moved;
 }
 
 int RejudgeSi5FinishesOfCategory(const QString &database, int katNr, const TEventTiming &timing)
@@ -339,12 +395,20 @@ int RejudgeSi5FinishesOfCategory(const QString &database, int katNr, const TEven
     teiln.SetTableName(QStringLiteral("Teiln"));
     teiln.Open();
     const std::shared_ptr<db::Database> db = teiln.GetDatabase();
-    const std::optional<CategoryStart> cat = db ? categoryOf(*db, katNr) : std::nullopt;
+    const std::optional<CategoryStart> cat = db ? StoredCategoryStart(*db, katNr) : std::nullopt;
     if (!cat)
         return 0;
     std::vector<int> teams;
     db->eachRow(QStringLiteral("SELECT IdNr FROM Teiln WHERE KatNr = ? ORDER BY IdNr"), {katNr}, QStringLiteral("Teiln"),
                 [&teams](const QSqlQuery &q) { teams.push_back(q.value(0).toInt()); });
+    // One card cursor for the category's teams (opened inside the caller's
+    // transaction: what it reads stays true while it lasts).
+    db::Table siTeiln;
+    siTeiln.SetDatabaseName(database);
+    siTeiln.SetTableName(QStringLiteral("SITeiln"));
+    siTeiln.Open();
+    TDBSITeilnSatz card(-1, 0, timing.ZeroDate, timing.ZeroTime, false);
+    const TSettleCards lent{&siTeiln, &card};
     int moved = 0;
     for (const int team : teams) {
         if (!teiln.Locate(QStringLiteral("IdNr"), team))
@@ -353,7 +417,7 @@ int RejudgeSi5FinishesOfCategory(const QString &database, int katNr, const TEven
         try {
             // Leg 1 starts at the category's start, a later leg at the mass
             // start when it is marked for it or changes over after it.
-            const std::size_t teamMoved = SettleTeam(teiln, timing, TimesBeforeEdit(teiln)).Moved.size();
+            const std::size_t teamMoved = SettleTeam(teiln, timing, TimesBeforeEdit(teiln), false, lent).Moved.size();
             if (teiln.Modified()) {
                 teiln.Post();
                 moved += int(teamMoved);

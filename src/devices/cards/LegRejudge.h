@@ -16,14 +16,17 @@
 #include "data/RlyResults.h"
 #include "devices/cards/SIKartenDB.h"
 
+#include <cstdint>
+#include <map>
 #include <optional>
 #include <vector>
 
 namespace rdesk {
 
 namespace db {
+class Database;
 class Table;
-}
+} // namespace db
 
 // A leg whose finish was placed again.
 struct TRejudgedLeg
@@ -113,6 +116,37 @@ struct TTeamSettled
 // edit (its stored values when it is not in edit state).
 TeamTimes TimesBeforeEdit(const db::Table &teiln);
 
+// The start settings of category `katNr` as stored now; none when there is
+// no such category. (A kept statement: every card read asks.)
+std::optional<CategoryStart> StoredCategoryStart(const db::Database &db, int katNr);
+
+// A stored card of a leg of a team, as its row tells without loading it.
+struct TLegCard
+{
+    int RunnerId = 0;
+    std::uint8_t Version = 0;         // SCVersion
+    std::optional<WKZeit> LegFinish;  // ZielVomChip: the finish the card gave its leg
+    bool FinishPunch = false;         // the card holds a finish punch
+    // The card holds a start punch; none where only the loaded card can
+    // tell (an Emit card counts its times from the read).
+    std::optional<bool> StartPunch;
+};
+
+// The legs of team `teamId` whose runner has a stored card, as stored now
+// (one query). A leg of two runners (an event repaired by hand) gives the
+// card of the last.
+std::map<int, TLegCard> StoredTeamCards(const db::Database &db, int teamId);
+
+// The card cursor of a batch that settles many teams (the card check): its
+// own cursor on `SITeiln` of the event and the card record it loads into,
+// lent to each settling. A settling without one reads the team's cards by
+// themselves.
+struct TSettleCards
+{
+    db::Table *SITeiln = nullptr;
+    TDBSITeilnSatz *Card = nullptr;
+};
+
 // Settles the team on which `teiln` stands (in edit state) from its facts,
 // from leg 1 on: each leg goes off at the finish of the leg before unless it
 // has a start of its own (leg 1 the category's, the mass-start marker, the
@@ -130,15 +164,20 @@ TeamTimes TimesBeforeEdit(const db::Table &teiln);
 // finish settings. A card whose leg holds its finish after the start, within
 // what its clock tells whole, is taken as placed without loading it, unless
 // `loadEveryCard` (the card check, after the zero time or the settings
-// changed). Database errors pass to the caller.
+// changed). The start of the unused leg after a category's last follows
+// that leg's finish where the finish is its card's, as the card's changeover
+// writes it (not where the runner after is marked for the mass start).
+// `lent`: a batch's card cursor (see TSettleCards). Database errors pass to
+// the caller.
 TTeamSettled SettleTeam(db::Table &teiln, const TEventTiming &timing, const TeamTimes &before,
-                        bool loadEveryCard = false);
+                        bool loadEveryCard = false, const TSettleCards &lent = {});
 
 // The writers that move a leg's start call this after the change, in their
 // transaction: SettleTeam against the times the row held before the edit,
 // returning the legs whose finish moved (`NextStartKept` on a leg whose next
 // leg kept its start).
-std::vector<TRejudgedLeg> RejudgeSi5Finishes(db::Table &teiln, const TEventTiming &timing);
+std::vector<TRejudgedLeg> RejudgeSi5Finishes(db::Table &teiln, const TEventTiming &timing,
+                                             const TSettleCards &lent = {});
 
 // Judges the legs of every team of category `katNr` again after the
 // category's start or mass-start time changed (leg 1 starts at the one, a

@@ -149,6 +149,14 @@ std::vector<TRestartLogLine> TRestartCalc::Compute(const std::function<void(cons
     try {
         db::Transaction tx(*m_teiln.GetDatabase());
         const TEventTiming timing = TEventTiming::Current();
+        // One card cursor for every team the restart moves (opened inside
+        // the transaction: what it reads stays true while it lasts).
+        db::Table siTeiln;
+        siTeiln.SetDatabaseName(m_teiln.DatabaseName());
+        siTeiln.SetTableName(QStringLiteral("SITeiln"));
+        siTeiln.Open();
+        TDBSITeilnSatz card(-1, 0, timing.ZeroDate, timing.ZeroTime, false);
+        const TSettleCards lent{&siTeiln, &card};
         for (m_kat.First(); !m_kat.Eof(); m_kat.Next()) {
             const QString katLang = m_kat.FieldByName(QStringLiteral("KatLang")).AsString();
             if (step)
@@ -186,7 +194,7 @@ std::vector<TRestartLogLine> TRestartCalc::Compute(const std::function<void(cons
                 start.SetAsInteger(st.start);
                 // The pursuit start moved: an SI-card 5 finish of the
                 // restart leg (and of those after it) is placed against it.
-                RejudgeSi5Finishes(m_teiln, timing);
+                RejudgeSi5Finishes(m_teiln, timing, lent);
                 m_teiln.Post();
             }
             m_teiln.CancelRange();

@@ -274,6 +274,38 @@ TEST_F(CardCheckTest, RelayModeLeavesTheLastLegsFinish)
     EXPECT_EQ(team("Ziel3"), 3 * H);
 }
 
+// The card's changeover writes the start of the unused leg after a
+// category's last too; the correction of the last leg's finish moves it
+// with it, unless the leg after is marked for the mass start or the last
+// leg's finish is none of the card's (relay mode).
+TEST_F(CardCheckTest, TheUnusedLegAfterTheLastChangesOverAtTheCorrectedFinish)
+{
+    struct Case
+    {
+        const char *what;
+        int finishType;
+        WKZeit start4;
+        WKZeit given; // the finish the card gave its leg when it was read
+        WKZeit ziel3, want4;
+    };
+    const Case cases[] = {
+        {"timing", 0, 3 * H, 3 * H, 3 * H + 7 * M, 3 * H + 7 * M},
+        {"the leg after marked for the mass start", 0, NotStartTime, 3 * H, 3 * H + 7 * M, NotStartTime},
+        {"relay mode", 2, 3 * H, NoTime, 3 * H, 3 * H},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        setTeam("Ziel3", 3 * H);
+        setTeam("Start4", c.start4);
+        cfg->FinishType = std::uint8_t(c.finishType);
+        storeCard(13, 3 * H + 7 * M);
+        setCardLegFinish(13, c.given);
+        CheckEventCardTimes(*daten, *cfg, ui);
+        EXPECT_EQ(team("Ziel3"), c.ziel3);
+        EXPECT_EQ(team("Start4"), c.want4);
+    }
+}
+
 TEST_F(CardCheckTest, FinishOrderOrNoCardsChangeNothing)
 {
     EXPECT_EQ(CheckEventCardTimes(*daten, *cfg, ui), 0); // no cards at all
