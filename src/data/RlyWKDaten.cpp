@@ -132,8 +132,11 @@ void TRlyWKDaten::ConvertKat(db::Table &table)
 
 void TRlyWKDaten::CheckEventData()
 {
-    if (IEventCardCheck *check = CardCheck())
+    if (IEventCardCheck *check = CardCheck()) {
+        m_cardCheckDue = true;
         check->CheckEventCards(*this);
+        m_cardCheckDue = false;
+    }
 }
 
 } // namespace rdesk

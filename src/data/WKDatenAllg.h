@@ -113,6 +113,10 @@ public:
     virtual void ComputeFolders();
     // 16: the card check after a conversion (nothing here).
     virtual void CheckEventData();
+    // True while a card check of the open event that was called for has not
+    // run to its end (an error stopped it): the timing dialogs run it again
+    // at their next OK, also when no setting changed since.
+    bool CardCheckDue() const { return m_cardCheckDue; }
     // 17: true when `folder` holds an "Archive" and a "DB" folder.
     virtual bool IsDataFolder(const QString &folder);
 
@@ -259,6 +263,7 @@ public:
     QString OldVersion;              // version tag of the data being converted
 
 protected:
+    bool m_cardCheckDue = false;
     // The data version tags, in the order they are recognised.
     static bool IsOldTimeBase(const QString &version); // V96, V97, V98
     // Event number of a folder name "RlyWKnnnn"; -1 when it is no event folder.

@@ -48,6 +48,7 @@ QString noSlash(const QString &folder)
 
 int TUrWKDaten::OpenEvent(std::uint16_t n)
 {
+    m_cardCheckDue = false;
     TUrWKCfg &cfg = *UrWKCfg;
     const QString oldFolder = EventFolder;
     const QString oldDbName = EventDbName;

@@ -184,7 +184,8 @@ void TRlyWKBearbeitenForm::StoreSettings()
         apply(cfg);
     }
     cfg.Save();
-    if (changed)
+    // A check an error stopped before is run again, changed or not.
+    if (changed || (!m_newEvent && UrWKDaten->CardCheckDue()))
         RecheckCards();
 }
 

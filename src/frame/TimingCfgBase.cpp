@@ -133,7 +133,9 @@ void TTimingCfgFormBase::OkClicked()
 {
     if (!MoveFocusTo(m_widgets.ok))
         silentAbort();
-    if (SaveSettings())
+    // A check an error stopped before is run again, changed or not.
+    const bool checkDue = UrWKDaten && UrWKDaten->CardCheckDue();
+    if (SaveSettings() || checkDue)
         RecheckCards();
     accept();
 }

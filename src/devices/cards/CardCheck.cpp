@@ -14,8 +14,12 @@
 #include "platform/db/Database.h"
 #include "platform/db/Table.h"
 
+#include "data/RlyTeamRows.h"
+
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QList>
+#include <QSqlQuery>
 
 #include <memory>
 #include <utility>
@@ -24,28 +28,27 @@ namespace rdesk {
 
 namespace {
 
-// The four tables of the check, attached to the open event and opened; closed
-// again whatever happens.
+// The check's cursors on the cards and the teams, attached to the open event
+// and opened; closed again whatever happens. (The runners and categories it
+// asks as they are stored at the moment it needs them.)
 struct CheckTables
 {
-    db::Table siTeiln, teiln, teilnSt, kat;
+    db::Table siTeiln, teiln;
 
     explicit CheckTables(TRlyWKDaten &daten)
     {
-        const std::pair<db::Table *, const char *> tables[] = {
-            {&siTeiln, "SITeiln"}, {&teiln, "Teiln"}, {&teilnSt, "TeilnSt"}, {&kat, "Kat"}};
+        const std::pair<db::Table *, const char *> tables[] = {{&siTeiln, "SITeiln"}, {&teiln, "Teiln"}};
         for (const auto &[t, name] : tables) {
             t->SetTableName(QLatin1String(name));
             daten.AttachTable(*t);
         }
-        teilnSt.SetIndexFieldNames(QStringLiteral("StIdNr;LNr"));
         for (const auto &[t, name] : tables)
             OpenTable(*t);
     }
     ~CheckTables() { close(); }
     void close()
     {
-        for (db::Table *t : {&siTeiln, &teiln, &teilnSt, &kat}) {
+        for (db::Table *t : {&siTeiln, &teiln}) {
             if (t->Active())
                 t->Close();
         }
@@ -80,7 +83,19 @@ void tellKeptStarts(const QList<std::pair<int, int>> &kept)
     MessageService::instance().show(r);
 }
 
+int g_checkSliceMs = 0;
+
 } // namespace
+
+int CheckSliceMs()
+{
+    return g_checkSliceMs > 0 ? g_checkSliceMs : 100;
+}
+
+void SetCheckSliceMs(int ms)
+{
+    g_checkSliceMs = ms;
+}
 
 int CheckEventCardTimes(TRlyWKDaten &daten, const TUrWKCfg &cfg, IEventUi &ui)
 {
@@ -94,6 +109,8 @@ int CheckEventCardTimes(TRlyWKDaten &daten, const TUrWKCfg &cfg, IEventUi &ui)
     CheckTables t(daten);
     if (t.siTeiln.IsEmpty())
         return 0;
+    const std::shared_ptr<db::Database> database = t.teiln.GetDatabase();
+    const TTeamRowReader teamRow(t.teiln);
 
     // One leg of one team: the card's start A and finish B for the team's
     // start S and finish Z. `changedCard` tells whether taking the finish
@@ -102,7 +119,6 @@ int CheckEventCardTimes(TRlyWKDaten &daten, const TUrWKCfg &cfg, IEventUi &ui)
     {
         WKZeit s, z, a, b;
         bool changedCard;
-        bool hasCard;
     };
     // A finish typed at a desk or by the jury (one other than the finish the
     // card gave its leg when it was stored) is the leg's own: the check
@@ -124,19 +140,32 @@ int CheckEventCardTimes(TRlyWKDaten &daten, const TUrWKCfg &cfg, IEventUi &ui)
     TeamTimes before;
     bool correcting = false;
     auto startMovedHere = [&](int leg) {
-        const db::Field &start = t.teiln.FieldByName(fieldName("Start", leg));
         return correcting && leg > 1
-               && (start.IsNull() ? NoTime : start.AsInteger()) != before.start[std::size_t(leg - 1)];
+               && teamRow.read(leg).start[std::size_t(leg - 1)] != before.start[std::size_t(leg - 1)];
     };
-    auto evaluate = [&](int leg, int runnerId) {
-        Leg l{};
-        l.s = daten.LegStartTime(leg, t.teiln, t.kat);
-        l.z = t.teiln.FieldByName(fieldName("Ziel", leg)).AsInteger();
+    // Loads the stored card of runner `runnerId` from the check's cursor.
+    // Another desk may have read, moved or deleted cards since the cursor
+    // read its order: a card it does not know, or whose row now belongs to
+    // another runner, is looked up again in the order as it stands.
+    auto loadCard = [&](int runnerId) {
         card.RecNo = runnerId;
-        // A runner without a stored card has nothing to say about the times
-        // (an empty record would only fold a leg of 12 hours or more).
-        l.hasCard = card.LoadFromDataset(t.siTeiln);
-        if (!l.hasCard) {
+        if (card.LoadFromDataset(t.siTeiln)
+            && t.siTeiln.FieldByName(QStringLiteral("IdNr")).AsInteger() == runnerId)
+            return true;
+        t.siTeiln.Refresh();
+        return card.LoadFromDataset(t.siTeiln);
+    };
+    // Leg `leg` of the team the team cursor stands on, with the card of its
+    // runner as the team's cards tell (StoredTeamCards) and the category's
+    // start settings `cat`.
+    auto evaluate = [&](int leg, int runnerId, const CategoryStart &cat) {
+        Leg l{};
+        const TeamTimes times = teamRow.read();
+        l.s = LegStartTime(leg, times, cat);
+        l.z = times.finish[std::size_t(leg - 1)];
+        if (!loadCard(runnerId)) {
+            // A runner without a stored card has nothing to say about the
+            // times.
             l.a = l.s;
             l.b = l.z;
             return l;
@@ -149,123 +178,153 @@ int CheckEventCardTimes(TRlyWKDaten &daten, const TUrWKCfg &cfg, IEventUi &ui)
         placeFinish(l, startMovedHere(leg));
         return l;
     };
-    // Calls `perLeg` (leg, legs of the category, runner id) for every leg
-    // with a runner of every team whose category exists, while `more` holds;
-    // `beforeTeam` and `afterTeam` around each such team.
-    auto walkTeams = [&](auto more, auto beforeTeam, auto perLeg, auto afterTeam) {
-        for (t.teiln.First(); !t.teiln.Eof() && more(); t.teiln.Next()) {
-            if (!t.kat.Locate(QStringLiteral("KatNr"), t.teiln.FieldByName(QStringLiteral("KatNr")).AsInteger()))
-                continue;
-            const int legs = t.kat.FieldByName(QStringLiteral("AnzL")).AsInteger();
-            const int team = t.teiln.FieldByName(QStringLiteral("IdNr")).AsInteger();
-            beforeTeam();
-            for (int leg = 1; leg <= legs && leg <= 10; ++leg) {
-                if (!t.teilnSt.FindKey(QVariantList{team, leg}))
-                    continue;
-                box->StepIt();
-                perLeg(leg, legs, t.teilnSt.FieldByName(QStringLiteral("IdNr")).AsInteger());
-            }
-            afterTeam();
-        }
+    // The category and the cards of team `id`, on whose row the team cursor
+    // stands, as stored now; false for a team without category.
+    struct Team
+    {
+        CategoryStart cat;
+        int legs = 0;
+        std::map<int, TLegCard> cards;
     };
-    auto walk = [&](auto more, auto perLeg) { walkTeams(more, [] {}, perLeg, [] {}); };
+    auto readTeam = [&](int id, Team &team) {
+        const db::Field &katNr = t.teiln.FieldByName(QStringLiteral("KatNr"));
+        const std::optional<CategoryStart> cat =
+            katNr.IsNull() ? std::nullopt : StoredCategoryStart(*database, katNr.AsInteger());
+        if (!cat)
+            return false;
+        team.cat = *cat;
+        team.legs = std::min(cat->legs, MaxLegs);
+        team.cards = StoredTeamCards(*database, id);
+        return true;
+    };
+    // The teams, in the order of their ids.
+    std::vector<int> teams;
+    database->eachRow(QStringLiteral("SELECT IdNr FROM Teiln ORDER BY IdNr"), {}, QStringLiteral("Teiln"),
+                      [&teams](const QSqlQuery &q) { teams.push_back(q.value(0).toInt()); });
 
     // Does any card say otherwise?
     box->Show();
-    box->SetRange(1, t.teilnSt.RecordCount() + 1);
+    box->SetRange(1, int(teams.size()) + 1);
     int count = 0;
-    walk([&] { return count == 0; },
-         [&](int leg, int legs, int runnerId) {
-             const Leg l = evaluate(leg, runnerId);
-             if (l.changedCard)
-                 ++count;
-             if (l.b != l.z && IsValidTime(l.b) && !(relayMode && leg == legs))
-                 ++count;
-         });
+    for (std::size_t i = 0; i < teams.size() && count == 0; ++i) {
+        box->StepIt();
+        Team team;
+        if (!t.teiln.FindKey({teams[i]}) || !readTeam(teams[i], team))
+            continue;
+        for (const auto &[leg, legCard] : team.cards) {
+            if (leg > team.legs)
+                continue;
+            const Leg l = evaluate(leg, legCard.RunnerId, team.cat);
+            if (l.changedCard)
+                ++count;
+            if (l.b != l.z && IsValidTime(l.b) && !(relayMode && leg == team.cat.legs))
+                ++count;
+        }
+    }
     box->Hide();
     if (count == 0)
         return 0;
 
-    // Correct the team times, all in one transaction.
+    // Correct the team times. Each team is corrected whole in one
+    // transaction with its cards, read as it is stored then: a team another
+    // desk wrote since the first pass is corrected from what that desk left.
+    // The transactions hold the write lock a moment each (CheckSliceMs), so
+    // that the card read at the finish and every other desk write between
+    // them; no team's correction depends on another team's row.
     box->SetSubText(QStringLiteral("Korrigiere Start-/Zielzeiten ..."));
-    box->SetRange(1, t.teilnSt.RecordCount() + 1);
+    box->SetRange(1, int(teams.size()) + 1);
     box->Show();
     int changedTeams = 0;
     // The legs (start number, leg) whose finish the check corrected while
     // the next leg holds a finish before it: the next start stayed.
     QList<std::pair<int, int>> keptStarts;
     const TEventTiming timing{cfg.ZT, cfg.ZTDate, card.Options};
+    const TSettleCards lent{&t.siTeiln, &card};
     correcting = true;
-    db::Transaction tx(*t.teiln.GetDatabase());
-    walkTeams([] { return true; },
-         [&] { before = TimesBeforeEdit(t.teiln); },
-         [&](int leg, int legs, int runnerId) {
-             Leg l = evaluate(leg, runnerId);
-             db::Table &team = t.teiln;
-             auto set = [&](const QString &field, WKZeit value) {
-                 if (team.State() != db::dsEdit)
-                     team.Edit();
-                 team.FieldByName(field).SetAsInteger(value);
-             };
-             const auto finishWritten = [&](const Leg &x) {
-                 return IsValidTime(x.b) && x.b != x.z && !(relayMode && leg == legs);
-             };
-             if (l.changedCard) {
-                 if (!card.SaveToDataset(t.siTeiln))
-                     silentAbort(); // message shown; nothing is written
-                 // Stored records hold card times: read the card again.
-                 card.LoadFromDataset(t.siTeiln);
-                 card.SetStartFinish(l.s, l.z);
-                 card.GetStartFinish(l.a, l.b);
-                 placeFinish(l, startMovedHere(leg));
-             }
-             if (l.a != l.s && IsValidTime(l.a))
-                 set(fieldName("Start", leg), l.a);
-             // The changeovers, and a leg whose start they moved, are the
-             // team's settling's, below, where the leg's card recorded what
-             // it gave the leg (a card stored before that record is placed
-             // here).
-             if (startMovedHere(leg) && l.hasCard && card.LegFinish)
-                 return;
-             if (finishWritten(l)) {
-                 set(fieldName("Ziel", leg), l.b);
-                 // The finish is the card's now.
-                 if (db::Field *given = t.siTeiln.FindField(LegFinishField);
-                     given && t.siTeiln.Locate(QStringLiteral("IdNr"), runnerId)) {
-                     t.siTeiln.Edit();
-                     given->SetAsInteger(l.b);
-                     t.siTeiln.Post();
-                 }
-             }
-         },
-         [&] {
-             // The team follows from its facts, as after every writer: a leg
-             // whose finish contradicts the start the check would give it
-             // keeps the start it had.
-             db::Table &team = t.teiln;
-             if (team.State() != db::dsEdit)
-                 team.Edit();
-             const TTeamSettled settled = SettleTeam(team, timing, before, true);
-             const int startNr = team.FieldByName(QStringLiteral("StartNr")).AsInteger();
-             for (const int leg : settled.KeptStarts)
-                 keptStarts.append({startNr, leg - 1});
-             bool changed = false;
-             for (int leg = 1; leg <= MaxLegs && !changed; ++leg) {
-                 const auto timeOf = [&team](const QString &name) {
-                     const db::Field &f = team.FieldByName(name);
-                     return f.IsNull() ? NoTime : WKZeit(f.AsInteger());
-                 };
-                 changed = timeOf(fieldName("Start", leg)) != before.start[std::size_t(leg - 1)]
-                           || timeOf(fieldName("Ziel", leg)) != before.finish[std::size_t(leg - 1)];
-             }
-             if (changed) {
-                 team.Post();
-                 ++changedTeams;
-             } else {
-                 team.Cancel();
-             }
-         });
-    tx.commit();
+    auto correct = [&](int id) {
+        db::Table &teiln = t.teiln;
+        if (!teiln.FindKey({id}) || !teiln.EditAsStored())
+            return; // deleted by another desk
+        Team team;
+        if (!readTeam(id, team)) {
+            teiln.Cancel();
+            return;
+        }
+        before = TimesBeforeEdit(teiln);
+        auto set = [&](const QString &field, WKZeit value) { teiln.FieldByName(field).SetAsInteger(value); };
+        for (const auto &legCard : team.cards) {
+            const int leg = legCard.first;
+            if (leg > team.legs)
+                continue;
+            const int runnerId = legCard.second.RunnerId;
+            Leg l = evaluate(leg, runnerId, team.cat);
+            const auto finishWritten = [&](const Leg &x) {
+                return IsValidTime(x.b) && x.b != x.z && !(relayMode && leg == team.cat.legs);
+            };
+            if (l.changedCard) {
+                if (!card.SaveToDataset(t.siTeiln))
+                    silentAbort(); // message shown; nothing of this team is written
+                // Stored records hold card times: read the card again.
+                card.LoadFromDataset(t.siTeiln);
+                card.SetStartFinish(l.s, l.z);
+                card.GetStartFinish(l.a, l.b);
+                placeFinish(l, startMovedHere(leg));
+            }
+            if (l.a != l.s && IsValidTime(l.a))
+                set(fieldName("Start", leg), l.a);
+            // The changeovers, and a leg whose start they moved, are the
+            // team's settling's, below, where the leg's card recorded what
+            // it gave the leg (a card stored before that record is placed
+            // here).
+            if (startMovedHere(leg) && card.LegFinish)
+                continue;
+            if (finishWritten(l)) {
+                set(fieldName("Ziel", leg), l.b);
+                // The finish is the card's now.
+                if (db::Field *given = t.siTeiln.FindField(LegFinishField)) {
+                    t.siTeiln.Edit();
+                    given->SetAsInteger(l.b);
+                    t.siTeiln.Post();
+                }
+            }
+        }
+        // The team follows from its facts, as after every writer: a leg
+        // whose finish contradicts the start the check would give it keeps
+        // the start it had.
+        const TTeamSettled settled = SettleTeam(teiln, timing, before, true, lent);
+        const int startNr = teiln.FieldByName(QStringLiteral("StartNr")).AsInteger();
+        for (const int leg : settled.KeptStarts)
+            keptStarts.append({startNr, leg - 1});
+        const TeamTimes after = teamRow.read();
+        if (after.start != before.start || after.finish != before.finish) {
+            teiln.Post();
+            ++changedTeams;
+        } else {
+            teiln.Cancel();
+        }
+    };
+    for (std::size_t next = 0; next < teams.size();) {
+        // What the cursors read before this transaction may be what another
+        // desk has changed since: their rows are read again as they come.
+        t.teiln.ForgetReadRows();
+        t.siTeiln.ForgetReadRows();
+        db::Transaction tx(*database);
+        QElapsedTimer slice;
+        slice.start();
+        do {
+            box->StepIt();
+            try {
+                correct(teams[next++]);
+            } catch (...) {
+                if (t.teiln.State() == db::dsEdit)
+                    t.teiln.Cancel();
+                if (t.siTeiln.State() == db::dsEdit)
+                    t.siTeiln.Cancel();
+                throw;
+            }
+        } while (next < teams.size() && slice.elapsed() < CheckSliceMs());
+        tx.commit();
+    }
     box->Hide();
     t.close();
     tellKeptStarts(keptStarts);

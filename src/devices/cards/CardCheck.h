@@ -7,7 +7,9 @@
 // finishes, unless the next leg holds a finish before it: that start and
 // finish stay, and after the transaction a box with the beep names those
 // legs). Runs only when the event takes finish times from the cards
-// (timing or relay mode). All corrections are written in one transaction.
+// (timing or relay mode). Each team is corrected in one transaction with its
+// cards, read as stored then; the transactions hold the write lock for
+// CheckSliceMs at most each, so that other desks write between them.
 
 #include "data/EventServices.h"
 
@@ -22,6 +24,13 @@ class TUrWKCfg;
 // changed. Errors pass on after the tables are closed; nothing is written
 // then.
 int CheckEventCardTimes(TRlyWKDaten &daten, const TUrWKCfg &cfg, IEventUi &ui);
+
+// How long one transaction of the check's corrections holds the event's
+// write lock at most (it ends after the team under way): 100 ms. Tests that
+// watch another desk write between the transactions of a small event make
+// it shorter; 0 or less restores it.
+int CheckSliceMs();
+void SetCheckSliceMs(int ms);
 
 // The check the program installs on the event database object: runs
 // CheckEventCardTimes with the open event's configuration and the event

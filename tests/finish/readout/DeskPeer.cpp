@@ -8,9 +8,13 @@
 //
 // An argument "wait" instead of a chip prints "wait" and goes on when a line
 // comes on standard input, so that a test can set the desk's moments; every
-// stored card prints "stored <chip>".
+// stored card prints "stored <chip>". An argument "writing" waits until
+// another program holds the event file's write lock (another desk's card
+// check in its corrections) and prints "writing"; from then on every stored
+// card also prints "teams <k>": how many teams hold a finish on their first
+// leg just after its commit.
 //
-//     finish_desk_peer <program folder> <finish minutes> <chip>|wait [<chip>|wait ...]
+//     finish_desk_peer <program folder> <finish minutes> <chip>|wait|writing [<chip>|wait|writing ...]
 //
 // With "keep <chip>" it reads the card of the chip while another desk holds
 // the event's write lock: the card is kept in the chip log, the desk prints
@@ -33,6 +37,14 @@
 // standard input.
 //
 //     finish_desk_peer --hold <program folder> write|exclusive|read
+//
+// With "--busy" it is another desk that writes in one transaction after the
+// other without pause (a batch over a large event), each holding the
+// event's write lock <ms>: it says "busy" once the first holds it, and when
+// a line (or the end) comes on its standard input it ends after the
+// transaction under way and says "stopped <transactions>".
+//
+//     finish_desk_peer --busy <program folder> <ms>
 
 #include "finish/readout/CardArrival.h"
 
@@ -44,8 +56,14 @@
 #include "platform/db/Table.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QTextStream>
 #include <QThread>
+
+#include <sqlite3.h>
+
+#include <poll.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -100,6 +118,35 @@ int hold(TRlyWKDaten &daten, const QByteArray &mode)
     return 0;
 }
 
+// Writes in transactions back to back until told to stop.
+int busy(TRlyWKDaten &daten, int ms)
+{
+    db::Table teiln;
+    daten.AttachTable(teiln);
+    teiln.SetTableName(QStringLiteral("Teiln"));
+    teiln.Open();
+    const auto database = teiln.GetDatabase();
+    int transactions = 0;
+    for (;;) {
+        {
+            db::Transaction tx(*database);
+            database->execute(QStringLiteral("UPDATE Teiln SET StBez = StBez WHERE IdNr = -1"));
+            if (transactions == 0) {
+                std::printf("busy\n");
+                std::fflush(stdout);
+            }
+            QThread::msleep(ulong(ms));
+            tx.commit();
+        }
+        ++transactions;
+        pollfd input{0, POLLIN, 0};
+        if (::poll(&input, 1, 0) > 0)
+            break;
+    }
+    std::printf("stopped %d\n", transactions);
+    return 0;
+}
+
 int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -107,7 +154,8 @@ int main(int argc, char **argv)
     if (argc < 4)
         return 2;
     const bool holding = QByteArray(argv[1]) == "--hold";
-    paths::setProgramFolder(QString::fromLocal8Bit(argv[holding ? 2 : 1]));
+    const bool busyDesk = QByteArray(argv[1]) == "--busy";
+    paths::setProgramFolder(QString::fromLocal8Bit(argv[holding || busyDesk ? 2 : 1]));
     const int minutes = QByteArray(argv[2]).toInt();
     PrintedMessages messages;
     TLongLivedObjects objects;
@@ -118,6 +166,8 @@ int main(int argc, char **argv)
         return 3;
     if (holding)
         return hold(*objects.wkDaten, QByteArray(argv[3]));
+    if (busyDesk)
+        return busy(*objects.wkDaten, QByteArray(argv[3]).toInt());
     db::Table teiln, teilnSt, kat, siTeiln, posReserv, bahnTeil;
     const std::pair<db::Table *, const char *> tables[] = {{&teiln, "Teiln"},         {&teilnSt, "TeilnSt"},
                                                            {&kat, "Kat"},             {&siTeiln, "SITeiln"},
@@ -178,7 +228,38 @@ int main(int argc, char **argv)
         return 1; // the card was not stored
     }
     int cards = 0;
+    const auto teamsWithAFinish = [&teiln] {
+        return teiln.GetDatabase()
+            ->scalar(QStringLiteral("SELECT COUNT(*) FROM Teiln WHERE Ziel1 < %1").arg(NoTime))
+            .toInt();
+    };
+    // True while another program holds the write lock: a connection of its
+    // own that does not wait is refused it.
+    const auto anotherWrites = [file = QFile::encodeName(teiln.GetDatabase()->filePath())] {
+        sqlite3 *probe = nullptr;
+        if (sqlite3_open_v2(file.constData(), &probe, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+            sqlite3_close_v2(probe);
+            return false;
+        }
+        const int rc = sqlite3_exec(probe, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+        if (rc == SQLITE_OK)
+            sqlite3_exec(probe, "ROLLBACK", nullptr, nullptr, nullptr);
+        sqlite3_close_v2(probe);
+        return rc == SQLITE_BUSY;
+    };
+    bool counting = false;
     for (int i = 3; i < argc; ++i) {
+        if (std::strcmp(argv[i], "writing") == 0) {
+            QElapsedTimer waited;
+            waited.start();
+            bool seen = false;
+            while (!(seen = anotherWrites()) && waited.elapsed() < 60000)
+                QThread::msleep(1);
+            std::printf(seen ? "writing\n" : "nobody writes\n");
+            std::fflush(stdout);
+            counting = true;
+            continue;
+        }
         if (std::strcmp(argv[i], "wait") == 0) {
             std::printf("wait\n");
             std::fflush(stdout);
@@ -204,6 +285,8 @@ int main(int argc, char **argv)
         }
         if (stored > before) {
             std::printf("stored %s\n", argv[i]);
+            if (counting)
+                std::printf("teams %d\n", teamsWithAFinish());
             std::fflush(stdout);
         }
         ++cards;
