@@ -417,7 +417,13 @@ bool TCardArrival::writable()
         return true;
     try {
         const CountedLockWait wait(m_waitMs, m_lockWaitedMs); // never the long busy wait on this thread
-        db->execute(QStringLiteral("BEGIN IMMEDIATE"));
+        {
+            // Waiting, the card claims its turn: a desk that writes in one
+            // transaction after another (the card check of a large event)
+            // lets it pass at its next one instead of taking the lock again.
+            const db::BusyWait::Turn turn = db->writeTurn();
+            db->execute(QStringLiteral("BEGIN IMMEDIATE"));
+        }
         db->execute(QStringLiteral("ROLLBACK"));
         return true;
     } catch (...) {

@@ -64,6 +64,31 @@ TEST_F(TwoDesksTest, ALivingDesksKeptCardsAreNeverTakenOver)
     EXPECT_EQ(tookOver[0].size(), 1);
 }
 
+// Another desk writes in one transaction after the other without pause (a
+// batch over a large event). A card read meanwhile waits for the lock and
+// claims its turn: the other desk lets it pass at its next transaction, and
+// the card is stored while that desk goes on writing.
+TEST_F(TwoDesksTest, ACardGetsInBetweenTheTransactionsOfADeskWritingWithoutPause)
+{
+    addTeam(1, {101, 102, 103});
+    start();
+    QProcess busy;
+    ASSERT_TRUE(startDesk(busy, {QStringLiteral("--busy"), folder.path(), QStringLiteral("50")}, "busy"));
+    read(legCard(CardClock::Si5, 101, 1, 30 * Minute));
+    EXPECT_TRUE(eventually(
+        [&] {
+            arrival->Run();
+            return card(11, QStringLiteral("SICnt")).toInt() == 1;
+        },
+        10000));
+    EXPECT_EQ(busy.state(), QProcess::Running);
+    busy.write("\n");
+    busy.closeWriteChannel();
+    ASSERT_TRUE(WaitForPeerEnd(busy));
+    EXPECT_TRUE(busy.readAllStandardOutput().contains("stopped "));
+    EXPECT_EQ(team(1, QStringLiteral("Ziel1")).toInt(), 30 * Minute);
+}
+
 TEST_F(TwoDesksTest, CardsOfTwoDesksAreAllStoredWithTheirTeamTimes)
 {
     constexpr int Teams = 40;
