@@ -156,13 +156,17 @@ int ResetMarkedRunners(db::Table &teiln, const std::vector<TMarkedRunner> &runne
     try {
         db::Transaction tx(*teiln.GetDatabase());
         for (const TMarkedRunner &r : runners) {
-            if (!teiln.FindKey({r.IdNr}))
+            // The runners were listed before the question: a team another
+            // desk wrote since is taken as it is stored now (a team gone, or
+            // a runner taken out of the mass start there, is left alone).
+            if (!teiln.FindKey({r.IdNr}) || !teiln.EditAsStored())
                 continue;
             db::Field &start = teiln.FieldByName(field("Start", r.leg));
-            if (intOr(start, NoTime) != NotStartTime)
+            if (intOr(start, NoTime) != NotStartTime) {
+                teiln.Cancel();
                 continue;
+            }
             const WKZeit value = NotstartResetValue(ReadTeamTimes(teiln), r.leg);
-            teiln.Edit();
             start.SetAsInteger(value);
             RejudgeSi5Finishes(teiln, timing);
             teiln.Post();

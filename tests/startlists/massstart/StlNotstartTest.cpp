@@ -2,6 +2,8 @@
 // runner with its questions, and the reset of every marked runner, which
 // never overwrites a start that is not a marker.
 
+#include "data/HeldWriteLock.h"
+#include "platform/db/Database.h"
 #include "startlists/StlFixture.h"
 #include "startlists/massstart/StlNotstart.h"
 
@@ -138,6 +140,41 @@ TEST_F(MassStartTable, ResetAllTakesBackOnlyTheMarkers)
     EXPECT_EQ(teamInt(1, "Start3"), 95 * Min);
     // A second reset of the same list finds nothing left to take back.
     EXPECT_EQ(ResetMarkedRunners(teiln, marked), 0);
+}
+
+// The runners are listed before the question; another desk writes two of
+// the teams before the reset: one team's runner is taken out of the mass
+// start there, the other's later leg gets its finish typed. The reset takes
+// back the marker still standing and keeps what the other desk wrote; none
+// of it is refused as changed by another user.
+TEST_F(MassStartTable, ResetAllTakesTheTeamsAsAnotherDeskLeftThem)
+{
+    teiln.Locate("IdNr", 1);
+    teiln.Edit();
+    set(teiln, {{"Start3", NotStartTime}});
+    teiln.Post();
+    teiln.Locate("IdNr", 2);
+    teiln.Edit();
+    set(teiln, {{"Start2", NotStartTime}});
+    teiln.Post();
+    const std::vector<TMarkedRunner> marked = MarkedRunners(teiln, kat);
+    ASSERT_EQ(marked.size(), 2u);
+    {
+        // Another program on the file: this desk's cursors know nothing of it.
+        test::HeldWriteLock other(db::Database::filePathFor(eventFolder));
+        ASSERT_TRUE(other.held());
+        ASSERT_TRUE(other.exec(QStringLiteral("UPDATE Teiln SET Start3 = %1, \"_ver\" = \"_ver\" + 1 WHERE IdNr = 1; "
+                                              "UPDATE Teiln SET Ziel3 = %2, \"_ver\" = \"_ver\" + 1 WHERE IdNr = 2")
+                                   .arg(70 * Min)
+                                   .arg(99 * Min)
+                                   .toUtf8()
+                                   .constData()));
+        other.commit();
+    }
+    EXPECT_EQ(ResetMarkedRunners(teiln, marked), 1);
+    EXPECT_EQ(teamInt(1, "Start3"), 70 * Min);
+    EXPECT_EQ(teamInt(2, "Start2"), 31 * Min);
+    EXPECT_EQ(teamInt(2, "Ziel3"), 99 * Min);
 }
 
 // ---- Mass-start lists ----------------------------------------------------------------
