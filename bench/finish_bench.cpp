@@ -6,7 +6,10 @@
 // measured after every card, in the same run, as the reference. The counters
 // give median and 99th percentile of both and the card path beyond the
 // commit. The reference runs on a database file of its own in the same
-// folder.
+// folder. It runs three times, 2,000 new cards each (the cards stored grow
+// from 0 to 6,000): with the event's default settings, with 24-hour cards
+// counting their weekday (an event of more than a day), and with the cards'
+// start punches giving the legs' starts.
 //
 // The same card path while the automatic printing of provisional results
 // prints every minute to a PDF file (BM_CardPathWhileAutomaticPrinting):
@@ -77,6 +80,7 @@ TWaitingCard cardOf(int chip, int finishMinutes)
     for (int i = 0; i < 12; ++i)
         c->Punches[std::size_t(i)] = {quint16(31 + i), 1, ZeroTime + (11 + 3 * i) * Minute};
     c->PunchCount = 12;
+    c->StartRecord = {1, 1, ZeroTime + (finishMinutes - 40) * Minute};
     c->FinishRecord = {2, 1, ZeroTime + finishMinutes * Minute};
     TWaitingCard w;
     w.SI = c;
@@ -89,6 +93,14 @@ double percentile(std::vector<double> v, double p)
     return v.empty() ? 0 : v[std::min(v.size() - 1, std::size_t(p * double(v.size() - 1) + 0.5))];
 }
 
+// The card path's settings: 0 the event's defaults; 1 the event lasts more
+// than a day (24-hour cards count with their weekday); 2 the cards' start
+// punches give the legs' starts.
+enum CardPathVariant { PlainCards, WeekdayCards, StartPunches };
+
+// The runners read so far, over every variant: each card is a new one.
+int g_runnersRead = 0;
+
 void BM_CardPathBeyondOneCommit(benchmark::State &state)
 {
     QuietMessages quiet;
@@ -100,6 +112,8 @@ void BM_CardPathBeyondOneCommit(benchmark::State &state)
     settings.ZeroTime = ZeroTime;
     settings.TimeFormat = 1;
     settings.Options = TCardOptions{};
+    settings.Options.SC6UseWeekday = state.range(0) == WeekdayCards;
+    settings.Options.UseStart = state.range(0) == StartPunches;
     settings.ChipLogFile = QDir(program.Folder()).filePath(QStringLiteral("bench.sid"));
     TCardArrival arrival(TArrivalTables{*teiln, *teilnSt, *kat, *siTeiln, *posReserv, *bahnTeil}, settings);
     TReportGrid grid;
@@ -130,7 +144,7 @@ void BM_CardPathBeyondOneCommit(benchmark::State &state)
     db->run(QStringLiteral("INSERT OR REPLACE INTO bench_reference (id, v) VALUES (1, 0)"));
 
     std::vector<double> cardMs, commitMs;
-    int runner = 0;
+    int &runner = g_runnersRead;
     const int total = Teams * Legs;
     for (auto _ : state) {
         runner = runner % total + 1;
@@ -158,6 +172,7 @@ void BM_CardPathBeyondOneCommit(benchmark::State &state)
     state.counters["beyond_commit_p99_ms"] = cardP99 - commitP99;
     state.counters["queued"] = queue.Count();
     state.counters["boxes"] = quiet.shown;
+    state.counters["cards_stored"] = runner;
 }
 
 void BM_CardPathWhileAutomaticPrinting(benchmark::State &state)
@@ -172,6 +187,8 @@ void BM_CardPathWhileAutomaticPrinting(benchmark::State &state)
     settings.ZeroTime = ZeroTime;
     settings.TimeFormat = 1;
     settings.Options = TCardOptions{};
+    settings.Options.SC6UseWeekday = state.range(0) == WeekdayCards;
+    settings.Options.UseStart = state.range(0) == StartPunches;
     settings.ChipLogFile = QDir(program.Folder()).filePath(QStringLiteral("bench_auto.sid"));
     TCardArrival arrival(TArrivalTables{*teiln, *teilnSt, *kat, *siTeiln, *posReserv, *bahnTeil}, settings);
     TReportGrid protocolGrid;
@@ -340,7 +357,12 @@ void BM_CardPathWhileAutomaticPrinting(benchmark::State &state)
 
 } // namespace
 
-BENCHMARK(BM_CardPathBeyondOneCommit)->Iterations(2500)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CardPathBeyondOneCommit)
+    ->Arg(PlainCards)
+    ->Arg(WeekdayCards)
+    ->Arg(StartPunches)
+    ->Iterations(2000)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CardPathWhileAutomaticPrinting)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
