@@ -197,12 +197,18 @@ int TUrWKDaten::CreateEventFolder(TUrWKCfg &cfg)
         throw;
     }
 
-    bool placed = false;
-    if (!replacing) {
-        placed = QDir().rename(building, folder);
-    } else if (link) {
-        placed = QFile::remove(folder) && QDir().rename(building, folder);
-    } else {
+    // The tables and WK.CFG are on the disk under the building name before
+    // it is placed; the event is placed once the data folder is synced.
+    bool placed = paths::syncToDisk(building);
+    if (placed && !replacing) {
+        placed = paths::renameSynced(building, folder);
+    } else if (placed && link) {
+        // what the link pointed to is linked again when the event is not placed
+        const QString linked = QFileInfo(folder).symLinkTarget();
+        placed = QFile::remove(folder) && paths::renameSynced(building, folder);
+        if (!placed && !paths::entryExists(folder))
+            QFile::link(linked, folder);
+    } else if (placed) {
         step("replace");
         placed = paths::exchangeFolders(building, folder, parked);
         paths::removeTree(building); // the old event after an exchange

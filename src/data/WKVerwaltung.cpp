@@ -39,8 +39,9 @@ bool faulty(const QString &targetPath)
     return copyFault() && copyFault()(targetPath);
 }
 
-// Copies one plain file over `to`: written under a temporary name and renamed
-// into place, so a failed copy leaves the old file.
+// Copies one plain file over `to`: written under a temporary name, on the
+// disk before it is renamed into place, and done once its folder is synced
+// after the rename; a failed copy leaves the old file.
 bool copyFile(const QString &from, const QString &to)
 {
     if (faulty(to))
@@ -49,7 +50,7 @@ bool copyFile(const QString &from, const QString &to)
     QFile::remove(part);
     if (!QFile::copy(from, part))
         return false;
-    if (::rename(QFile::encodeName(part).constData(), QFile::encodeName(to).constData()) != 0) {
+    if (!paths::syncToDisk(part) || !paths::renameSynced(part, to)) {
         QFile::remove(part);
         return false;
     }
@@ -159,13 +160,15 @@ bool CopyEventFiles(const QString &from, const QString &to, IProgressBox *box, T
     return true;
 }
 
-bool BackupEvent(TUrWKDaten &daten, const QString &target, IProgressBox *box)
+bool BackupEvent(TUrWKDaten &daten, const QString &targetFolder, IProgressBox *box)
 {
-    const bool targetExisted = QFileInfo(target).isDir();
+    const QString target = paths::withoutSlash(targetFolder);
+    QStringList made;
+    bool ok = paths::makeFolderSynced(target, &made);
     const QString work = QDir(target).filePath(QStringLiteral("~Sicherung.part"));
     paths::removeTree(work); // left by an interrupted backup
     TCopyProblem problem = TCopyProblem::None;
-    bool ok = CopyEventFiles(daten.EventFolder, work, box, &problem);
+    ok = ok && CopyEventFiles(daten.EventFolder, work, box, &problem);
     if (ok) {
         const QString chipLog = daten.ChipLogFileName(0, 0);
         if (QFileInfo::exists(chipLog))
@@ -179,10 +182,14 @@ bool BackupEvent(TUrWKDaten &daten, const QString &target, IProgressBox *box)
                       QFile::encodeName(QDir(target).filePath(name)).constData())
              == 0;
     }
+    // The backup is done once the renames are on the disk, and the target
+    // folder's name in its parent (also where another made the folder).
+    if (ok)
+        ok = paths::syncToDisk(target) && paths::syncToDisk(paths::folderOf(target));
     paths::removeTree(work);
-    if (!ok && !targetExisted)
-        QDir().rmdir(target); // only when nothing is in it
     if (!ok) {
+        for (const QString &folder : std::as_const(made))
+            QDir().rmdir(folder); // only when nothing is in it
         if (problem == TCopyProblem::Locked)
             ShowDbError(QStringLiteral("Datei von anderem Benutzer gesperrt"),
                         db::Database::filePathFor(daten.EventFolder));
@@ -215,8 +222,10 @@ TReplaceResult ReplaceEventFiles(TUrWKDaten &daten, int n, const QString &source
         paths::removeTree(work);
         throw;
     }
+    // what the new event holds is on the disk under its work name before the
+    // exchange, which is done once the data folder is synced
     if (ok)
-        ok = paths::exchangeFolders(work, folder, parked);
+        ok = paths::syncToDisk(work) && paths::exchangeFolders(work, folder, parked);
     // after an exchange the work folder (or the parked one) holds the old files
     paths::removeTree(work);
     paths::removeTree(parked);
@@ -236,13 +245,14 @@ TReplaceResult RestoreEvent(TUrWKDaten &daten, const QString &backupFolder, IPro
         return result;
     }
     const QString chipLog = daten.ChipLogFileName(0, 0);
-    if (QFileInfo::exists(chipLog))
-        QFile::remove(chipLog);
+    const bool removed = QFileInfo::exists(chipLog) && QFile::remove(chipLog);
     const QString saved = QDir(backupFolder).filePath(TUrWKDaten::ShortChipLogFileName(0));
     if (QFileInfo::exists(saved)) {
         QDir().mkpath(QFileInfo(chipLog).absolutePath());
         if (!copyFile(saved, chipLog))
             ShowError(kCopyFailed); // the event itself is restored
+    } else if (removed && !paths::syncToDisk(paths::folderOf(chipLog))) {
+        ShowError(kCopyFailed); // the event's older chip log may come back
     }
     step(box);
     return result;

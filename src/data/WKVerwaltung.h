@@ -67,7 +67,10 @@ bool CopyEventFiles(const QString &from, const QString &to, IProgressBox *box, T
 // The backup of the open event into `target`: the files of the event folder
 // and the chip log (when it exists, as "silog.sid"), gathered in a work
 // folder inside `target` and moved in only when every file was copied: a
-// failed or cancelled backup leaves `target` as it was. A database another
+// failed or cancelled backup leaves `target` as it was. True only once the
+// files, the target folder after the moves and its parent are synced to the
+// disk (a failed sync is a failure: the files may be in place, but not after
+// a power cut). A database another
 // program kept locked (or the user gave up waiting) shows "Datei von anderem
 // Benutzer gesperrt"; any other failure "Es konnten nicht alle Dateien
 // kopiert werden.\\nZuwenig Platz auf dem Ziel-Medium."; the result is false
@@ -80,9 +83,10 @@ bool BackupEvent(TUrWKDaten &daten, const QString &target, IProgressBox *box);
 enum class TReplaceResult { Replaced, InUse, Failed };
 // InUse: the event's tables are open in a window of this program or on
 // another computer (nothing changed; no message). Failed: a file could not
-// be copied or the folders could not be exchanged (nothing changed; no
-// message). `prepare` runs on the complete work folder before the exchange
-// (it may throw; then nothing changes).
+// be copied, or the folders could not be exchanged and the exchange synced to
+// the disk (nothing changed; no message). `prepare` runs on the complete work
+// folder before the exchange (it may throw; then nothing changes). Replaced
+// is returned only once the new files and the exchange are on the disk.
 TReplaceResult ReplaceEventFiles(TUrWKDaten &daten, int n, const QString &sourceFolder, IProgressBox *box,
                                  const std::function<void(const QString &workFolder)> &prepare = {});
 

@@ -26,24 +26,6 @@ namespace {
 
 const QString kCannotCreateFolder = QStringLiteral("Ordner kann nicht erstellt werden");
 
-// Makes `folder` with its missing parents; the folders made, the deepest
-// first (empty when it existed). False when it cannot be made.
-bool makeFolder(const QString &folder, QStringList &made)
-{
-    made.clear();
-    for (QString f = QDir::cleanPath(QDir::fromNativeSeparators(folder)); !f.isEmpty() && !QFileInfo::exists(f);) {
-        made << f;
-        const QString parent = QFileInfo(f).absolutePath();
-        if (parent == f)
-            break;
-        f = parent;
-    }
-    if (QDir().mkpath(folder))
-        return true;
-    made.clear();
-    return false;
-}
-
 } // namespace
 
 TNavWKSichernForm::TNavWKSichernForm(QWidget *owner, bool backup)
@@ -115,7 +97,7 @@ bool TNavWKSichernForm::CheckFolder()
         // The copy of the database is consistent while others work on the
         // event: nobody needs to pause.
         QStringList made;
-        if (!makeFolder(folder, made)) {
+        if (!paths::makeFolderSynced(folder, &made)) {
             ShowError(kCannotCreateFolder);
             return false;
         }
@@ -207,7 +189,7 @@ void TNavWKSichernForm::CreateFolderClicked()
 {
     const QString folder = UrWKDaten->BackupName();
     QStringList made;
-    if (!makeFolder(folder, made)) {
+    if (!paths::makeFolderSynced(folder, &made)) {
         ShowError(kCannotCreateFolder);
         return;
     }

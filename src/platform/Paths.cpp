@@ -8,6 +8,7 @@
 
 #include <fcntl.h>
 #include <stdio.h>
+#include <unistd.h>
 
 namespace rdesk::paths {
 namespace {
@@ -98,11 +99,40 @@ bool removeTree(const QString &path)
     return QDir(path).removeRecursively();
 }
 
-bool exchangeFolders(const QString &from, const QString &to, const QString &parked)
+namespace {
+
+std::function<void(const QString &)> &syncTrace()
 {
-    const QByteArray a = QFile::encodeName(from);
-    const QByteArray b = QFile::encodeName(to);
-    if (::renameat2(AT_FDCWD, a.constData(), AT_FDCWD, b.constData(), RENAME_EXCHANGE) == 0)
+    static std::function<void(const QString &)> trace;
+    return trace;
+}
+
+std::function<bool(const QString &)> &syncFault()
+{
+    static std::function<bool(const QString &)> fault;
+    return fault;
+}
+
+bool synced(const QString &path, bool ok)
+{
+    if (ok && syncTrace())
+        syncTrace()(path);
+    return ok;
+}
+
+bool renamed(const QString &from, const QString &to)
+{
+    return ::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
+}
+
+// The two names exchanged in one step, or (without it) `to` parked and
+// `from` renamed; false with both as they were.
+bool swapFolders(const QString &from, const QString &to, const QString &parked, bool &inOneStep)
+{
+    inOneStep = ::renameat2(AT_FDCWD, QFile::encodeName(from).constData(), AT_FDCWD,
+                            QFile::encodeName(to).constData(), RENAME_EXCHANGE)
+                == 0;
+    if (inOneStep)
         return true;
     // file systems without the exchange (some network shares)
     if (!QDir().rename(to, parked))
@@ -112,6 +142,110 @@ bool exchangeFolders(const QString &from, const QString &to, const QString &park
         return false;
     }
     return true;
+}
+
+// Syncs the folders that hold `paths`, each once; false at the first that
+// fails.
+bool syncFolders(const QStringList &paths)
+{
+    QStringList folders;
+    for (const QString &p : paths)
+        if (!folders.contains(folderOf(p)))
+            folders << folderOf(p);
+    for (const QString &folder : std::as_const(folders))
+        if (!syncToDisk(folder))
+            return false;
+    return true;
+}
+
+} // namespace
+
+bool exchangeFolders(const QString &from, const QString &to, const QString &parked)
+{
+    bool inOneStep = false;
+    if (!swapFolders(from, to, parked, inOneStep))
+        return false;
+    if (syncFolders({from, to, parked}))
+        return true;
+    // Not on the disk: the caller is told that nothing was done, so the
+    // names go back as they were.
+    if (inOneStep) {
+        swapFolders(from, to, parked, inOneStep);
+    } else {
+        QDir().rename(to, from);
+        QDir().rename(parked, to);
+    }
+    syncFolders({from, to, parked});
+    return false;
+}
+
+QString folderOf(const QString &path)
+{
+    return QFileInfo(path).absolutePath();
+}
+
+bool makeFolderSynced(const QString &folder, QStringList *made)
+{
+    QStringList missing;
+    for (QString f = QDir::cleanPath(QDir::fromNativeSeparators(folder)); !f.isEmpty() && !entryExists(f);) {
+        missing << f;
+        const QString parent = folderOf(f);
+        if (parent == f)
+            break;
+        f = parent;
+    }
+    bool ok = QDir().mkpath(folder);
+    for (const QString &f : std::as_const(missing))
+        ok = ok && syncToDisk(folderOf(f));
+    if (!ok) {
+        for (const QString &f : std::as_const(missing))
+            QDir().rmdir(f);
+        missing.clear();
+    }
+    if (made)
+        *made = missing;
+    return ok;
+}
+
+bool syncToDisk(const QString &path)
+{
+    if (syncFault() && syncFault()(path))
+        return false;
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool ok = ::fsync(fd) == 0;
+    ::close(fd);
+    return synced(path, ok);
+}
+
+bool syncFileData(int fd, const QString &name)
+{
+    if (syncFault() && syncFault()(name))
+        return false;
+    return synced(name, ::fdatasync(fd) == 0);
+}
+
+bool renameSynced(const QString &from, const QString &to)
+{
+    const bool replacing = entryExists(to);
+    if (!renamed(from, to))
+        return false;
+    if (syncToDisk(folderOf(to)))
+        return true;
+    if (!replacing)
+        renamed(to, from);
+    return false;
+}
+
+void setSyncTrace(std::function<void(const QString &)> trace)
+{
+    syncTrace() = std::move(trace);
+}
+
+void setSyncFault(std::function<bool(const QString &)> fault)
+{
+    syncFault() = std::move(fault);
 }
 
 } // namespace rdesk::paths

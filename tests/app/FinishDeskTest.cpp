@@ -81,6 +81,7 @@
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QSqlQuery>
+#include <QSerialPort>
 #include <QSqlRecord>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -1750,6 +1751,87 @@ TEST(FinishDesk, EachChipSystemFindsItsOwnPortAfterASwitch)
         readEmit(1 + round);
         EXPECT_TRUE(desk.status().isEmpty()) << desk.status().toStdString();
         close(emitDesk);
+    }
+}
+
+// ---- The Emit timing settings -----------------------------------------------------------------
+
+// "Chip-System" > "Verarbeitung" of an Emit desk closes the reader's port
+// while the Emit settings are open (the MTR window they may open talks over
+// the same port) and opens it again afterwards, OK or "Abbrechen": the cards
+// the reader sends right after the dialog are stored, and the quick-result
+// button counts them. The desk of a new Emit event, whose timing settings
+// were never confirmed, takes the same road when it opens (its dialog has no
+// "Abbrechen" yet; Esc leaves it). A port that
+// cannot be opened again (another program took it meanwhile) is said to be
+// closed.
+TEST(FinishDesk, TheEmitDeskReadsOnAfterItsTimingSettings)
+{
+    const struct
+    {
+        const char *what;
+        bool whenOpened; // the reminder of a new event, else the menu item
+        const char *button; // none: closed with Esc
+        bool portTaken; // another program takes the port while the dialog is open
+    } cases[] = {
+        {"a new event, OK", true, "btn_OK", false},
+        {"a new event, Esc", true, nullptr, false},
+        {"from the menu, OK", false, "btn_OK", false},
+        {"from the menu, Abbrechen", false, "btn_Abbruch", false},
+        {"from the menu, the port taken meanwhile", false, "btn_OK", true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        EmitPeer peer(EmitPeer::Kind::Reader250);
+        ASSERT_TRUE(peer.ok());
+        FinishDesk::Event e;
+        e.chipSystem = 0;
+        e.confirmed = !c.whenOpened;
+        FinishDesk desk(e, peer.portName());
+        bool portClosed = false;
+        QSerialPort other(peer.portName());
+        const auto closeDialog = [&](TRlyEmitCfgForm &dialog) {
+            portClosed = desk.reader && !desk.reader->EmitDriver()->PortOpen();
+            if (c.portTaken) {
+                EXPECT_TRUE(other.open(QIODevice::ReadWrite)) << other.errorString().toStdString();
+            }
+            if (c.button)
+                dialog.findChild<QPushButton *>(QLatin1String(c.button))->click();
+            else
+                QTest::keyClick(&dialog, Qt::Key_Escape);
+            EXPECT_FALSE(dialog.isVisible());
+            if (dialog.isVisible())
+                dialog.reject();
+        };
+        TRlyZielSIKartenLesenForm *w = nullptr;
+        if (c.whenOpened) {
+            desk.messages.answer(mrOk, QStringLiteral("Emit-Einstellungen"));
+            whenModal<TRlyEmitCfgForm>(closeDialog);
+            w = &desk.openReader();
+        } else {
+            w = &desk.openReader();
+            if (c.portTaken)
+                desk.messages.answer(mrOk, QStringLiteral("Schnittstelle nicht bereit"));
+            whenModal<TRlyEmitCfgForm>(closeDialog);
+            w->miSICfg->trigger();
+            EXPECT_TRUE(portClosed);
+        }
+        EXPECT_EQ(desk.messages.pendingAnswers(), 0);
+        ASSERT_NE(w->EmitDriver(), nullptr);
+        if (c.portTaken) {
+            EXPECT_FALSE(w->EmitDriver()->PortOpen());
+            EXPECT_TRUE(desk.status().contains(QStringLiteral("nicht bereit"))) << desk.status().toStdString();
+            continue;
+        }
+        EXPECT_TRUE(w->EmitDriver()->PortOpen());
+        int leg = 0;
+        for (const int chip : {1001, 2001}) {
+            peer.send(xor250(build250Record(chip, {{0, 0}, {31, 600}, {32, 1200}, {33, 1800}, {100, 2400 + leg},
+                                                    {250, 2500 + leg}})));
+            ASSERT_TRUE(eventually([&] { return desk.cards(chip) == 1; }, 10000)) << chip;
+            leg += 600;
+        }
+        EXPECT_EQ(w->tbZielSchnellwertung->text(), QStringLiteral("2"));
     }
 }
 

@@ -5,6 +5,7 @@
 #include "WKDatenFixture.h"
 
 #include "data/EventUi.h"
+#include "data/WKKopieren.h"
 #include "data/WKVerwaltung.h"
 #include "platform/Paths.h"
 #include "platform/db/Backup.h"
@@ -14,6 +15,11 @@
 
 #include <QFile>
 #include <QProcess>
+
+#include <sys/stat.h>
+
+#include <map>
+#include <vector>
 
 namespace rdesk {
 namespace {
@@ -33,7 +39,11 @@ protected:
         addRow(eventFolder(1), QStringLiteral("Kat"), {{"KatNr", 1}, {"KatKurz", "H21"}});
         writeFile(chipLog(), "card log");
     }
-    ~WKVerwaltung() override { SetFileCopyFault({}); }
+    ~WKVerwaltung() override
+    {
+        SetFileCopyFault({});
+        paths::setSyncFault({});
+    }
 
     QString chipLog() { return daten->ChipLogFileName(0, 0); }
     static void writeFile(const QString &path, const QByteArray &bytes)
@@ -270,6 +280,179 @@ TEST_F(WKVerwaltung, ABackupDuringAnotherDesksWriteLockCanBeCancelledAndLeavesNo
     EXPECT_TRUE(BackupEvent(*daten, fresh, nullptr));
     EXPECT_EQ(readFile(QDir(fresh).filePath(QStringLiteral("WK.CFG"))), "[Event]\r\nName=spaeter\r\n");
     EXPECT_EQ(messages.pendingAnswers(), 0);
+}
+
+ino_t inodeOf(const QString &path)
+{
+    struct stat st {};
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_ino : 0;
+}
+
+// What a power cut leaves, as far as the syncs tell: each sync (of the
+// program's one helper) is noted with the file it reached (by inode) and, for
+// a folder, the names it held then, each with its inode.
+class SyncWatch
+{
+public:
+    SyncWatch()
+    {
+        paths::setSyncTrace([this](const QString &path) {
+            Sync sync{inodeOf(path), QFileInfo(path).isDir(), {}};
+            if (sync.folder)
+                for (const QString &name : QDir(path).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot))
+                    sync.names[name] = inodeOf(QDir(path).filePath(name));
+            m_syncs.push_back(std::move(sync));
+        });
+    }
+    ~SyncWatch() { paths::setSyncTrace({}); }
+    SyncWatch(const SyncWatch &) = delete;
+    SyncWatch &operator=(const SyncWatch &) = delete;
+
+    // Empty when `path` is found after a power cut as it is now: for a file
+    // whose data is to be synced here (`data`), its data, and then its name
+    // in its folder synced, and so each folder above up to `root` (the same
+    // folder before and after). Else what is missing.
+    std::string Missing(const QString &path, bool data, const QString &root) const
+    {
+        const ino_t ino = inodeOf(path);
+        std::size_t from = 0;
+        if (data) {
+            const auto synced = std::find_if(m_syncs.begin(), m_syncs.end(),
+                                             [ino](const Sync &s) { return !s.folder && s.inode == ino; });
+            if (synced == m_syncs.end())
+                return "the data of " + path.toStdString() + " never synced";
+            from = std::size_t(synced - m_syncs.begin());
+        }
+        const QString folder = paths::folderOf(path);
+        const ino_t folderIno = inodeOf(folder);
+        const QString name = QFileInfo(path).fileName();
+        const bool named = std::any_of(m_syncs.begin() + std::ptrdiff_t(from), m_syncs.end(), [&](const Sync &s) {
+            const auto it = s.names.find(name);
+            return s.folder && s.inode == folderIno && it != s.names.end() && it->second == ino;
+        });
+        if (!named)
+            return "the name " + path.toStdString() + " never synced in its folder (after its data)";
+        return QDir::cleanPath(folder) == QDir::cleanPath(root) ? std::string() : Missing(folder, false, root);
+    }
+
+private:
+    struct Sync
+    {
+        ino_t inode;
+        bool folder;
+        std::map<QString, ino_t> names;
+    };
+    std::vector<Sync> m_syncs;
+};
+
+// Every way a backup, a restored, a copied or a new event is put in place
+// renames files or folders into their names. Each is reported done only once
+// a power cut could no longer take it back: the data of each file it copied
+// synced before the rename, and the folder that holds the new name synced
+// after it, and so on up to the folder that was there before and stays.
+// (Files the database engine or the settings file write sync their data
+// themselves.)
+TEST_F(WKVerwaltung, EveryEventPutInPlaceIsOnTheDiskBeforeItIsReportedDone)
+{
+    ASSERT_TRUE(CopyEventFiles(eventFolder(1), eventFolder(2), nullptr));
+    const QString backup = backupFolder();
+    const QStringList backupFiles = {backup + QStringLiteral("/rdesk.db"), backup + QStringLiteral("/WK.CFG"),
+                                     backup + QStringLiteral("/silog.sid")};
+    const QString event = eventFolder(1);
+    const QString created = eventFolder(3);
+    const struct
+    {
+        const char *what;
+        std::function<bool()> run;
+        QStringList copied;  // files whose data it syncs
+        QStringList written; // files whose data the engine or the settings file syncs
+    } cases[] = {
+        {"a backup into a new folder", [&] { return BackupEvent(*daten, backup, nullptr); }, backupFiles, {}},
+        {"a backup over an older one", [&] { return BackupEvent(*daten, backup, nullptr); }, backupFiles, {}},
+        {"a restore", [&] { return RestoreEvent(*daten, backup, nullptr) == TReplaceResult::Replaced; },
+         {event + QStringLiteral("/rdesk.db"), event + QStringLiteral("/WK.CFG"), chipLog()}, {}},
+        {"a copy of another event",
+         [&] { return CopyEvent(*daten, eventFolder(2), 1, {}, nullptr) == TCopyResult::Copied; },
+         {event + QStringLiteral("/rdesk.db")}, {event + QStringLiteral("/WK.CFG")}},
+        {"a new event", [&] { return createEvent(3) == 0; }, {},
+         {created + QStringLiteral("/rdesk.db"), created + QStringLiteral("/WK.CFG")}},
+        {"a new event over an old one",
+         [&] {
+             messages.answer(mrYes, QStringLiteral("existiert bereits"));
+             return createEvent(3) == 0;
+         },
+         {}, {created + QStringLiteral("/rdesk.db"), created + QStringLiteral("/WK.CFG")}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        // each folder above the files, as it was before
+        std::map<QString, ino_t> before;
+        for (const QString &path : c.copied + c.written) {
+            QString f = paths::folderOf(path);
+            while (before.emplace(f, inodeOf(f)).second)
+                f = paths::folderOf(f);
+        }
+        const SyncWatch watch;
+        ASSERT_TRUE(c.run());
+        for (const QString &path : c.copied + c.written) {
+            ASSERT_TRUE(QFileInfo::exists(path)) << path.toStdString();
+            QString root = paths::folderOf(path);
+            while (before[root] == 0 || before[root] != inodeOf(root))
+                root = paths::folderOf(root);
+            EXPECT_EQ(watch.Missing(path, c.copied.contains(path), root), "");
+        }
+    }
+    EXPECT_EQ(messages.pendingAnswers(), 0);
+}
+
+// A sync the disk does not confirm is a failure shown to the user: the
+// backup is not reported done, a restore or a copy leaves the event as it
+// was, a new event is not made.
+TEST_F(WKVerwaltung, ASyncThatFailsIsAnErrorAndNotASuccess)
+{
+    ASSERT_TRUE(BackupEvent(*daten, backupFolder(), nullptr));
+    ASSERT_TRUE(CopyEventFiles(eventFolder(1), eventFolder(2), nullptr));
+    change();
+    const QStringList changed = dump(eventFolder(1));
+    const QString dataFolder = QDir::cleanPath(folder.path());
+    const QString copyFailed = QStringLiteral("nicht alle Dateien kopiert");
+    const struct
+    {
+        const char *what;
+        QString failing; // the path whose sync fails
+        QString shown;   // the message
+        std::function<bool()> succeeds;
+    } cases[] = {
+        {"a backup, its folder", backupFolder(), copyFailed, [&] { return BackupEvent(*daten, backupFolder(), nullptr); }},
+        {"a backup, its database", backupFolder() + QStringLiteral("/~Sicherung.part/rdesk.db.part"), copyFailed,
+         [&] { return BackupEvent(*daten, backupFolder(), nullptr); }},
+        {"a backup, its settings", backupFolder() + QStringLiteral("/~Sicherung.part/WK.CFG.part"), copyFailed,
+         [&] { return BackupEvent(*daten, backupFolder(), nullptr); }},
+        {"a restore, the data folder", dataFolder, copyFailed,
+         [&] { return RestoreEvent(*daten, backupFolder(), nullptr) == TReplaceResult::Replaced; }},
+        {"a copy, the data folder", dataFolder, QString(),
+         [&] { return CopyEvent(*daten, eventFolder(2), 1, {}, nullptr) == TCopyResult::Copied; }},
+        {"a new event, the data folder", dataFolder, QStringLiteral("Ordner kann nicht erstellt werden"),
+         [&] { return createEvent(3) == 0; }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        int failed = 0;
+        paths::setSyncFault([&](const QString &path) {
+            const bool fails = QDir::cleanPath(path) == QDir::cleanPath(c.failing);
+            failed += fails;
+            return fails;
+        });
+        if (!c.shown.isEmpty())
+            messages.answer(mrOk, c.shown);
+        EXPECT_FALSE(c.succeeds());
+        paths::setSyncFault({});
+        EXPECT_GT(failed, 0);
+        EXPECT_EQ(messages.pendingAnswers(), 0);
+        EXPECT_EQ(dump(eventFolder(1)), changed);
+        EXPECT_FALSE(QFileInfo::exists(eventFolder(3)));
+        EXPECT_TRUE(workFolders().isEmpty()) << workFolders().join(u' ').toStdString();
+    }
 }
 
 } // namespace

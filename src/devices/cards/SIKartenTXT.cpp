@@ -120,57 +120,6 @@ bool CardFileValid(const QString &fileName)
     return info.size() % ChipLogRecordSize == 0;
 }
 
-// ---- Writing through to the disk -----------------------------------------------------------
-
-namespace {
-
-std::function<void(const QString &)> &syncHook()
-{
-    static std::function<void(const QString &)> hook;
-    return hook;
-}
-
-void synced(const QString &name)
-{
-    if (syncHook())
-        syncHook()(name);
-}
-
-// The file's data written through to the disk: what a crash of the computer keeps.
-bool syncFile(int fd, const QString &name)
-{
-    if (::fdatasync(fd) != 0)
-        return false;
-    synced(name);
-    return true;
-}
-
-// A file or a folder's entries written through to the disk: a file created
-// or renamed is found under its name after a crash only once its folder is.
-bool syncPath(const QString &path)
-{
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    const bool ok = ::fsync(fd) == 0;
-    ::close(fd);
-    if (ok)
-        synced(path);
-    return ok;
-}
-
-QString folderOf(const QString &fileName)
-{
-    return QFileInfo(fileName).absolutePath();
-}
-
-} // namespace
-
-void SetCardFileSyncHook(std::function<void(const QString &synced)> hook)
-{
-    syncHook() = std::move(hook);
-}
-
 QString SetAsideCopyName(const QString &fileName, int k)
 {
     return fileName + QStringLiteral("V96") + (k > 1 ? QLatin1Char('-') + QString::number(k) : QString());
@@ -185,7 +134,7 @@ bool SetAsideCardFile(const QString &fileName)
     if (copy.isEmpty() || !QFile::copy(fileName, copy))
         return false;
     // The copy is on the disk before the log is emptied.
-    if (!syncPath(copy) || !syncPath(folderOf(copy)))
+    if (!paths::syncToDisk(copy) || !paths::syncToDisk(paths::folderOf(copy)))
         return false;
     return QFile::resize(fileName, 0);
 }
@@ -643,7 +592,7 @@ public:
         QFile &f = m_file.File;
         return record.size() == ChipLogRecordSize && f.size() % ChipLogRecordSize == 0
                && f.seek(recNo * ChipLogRecordSize) && f.write(record) == ChipLogRecordSize && f.flush()
-               && syncFile(f.handle(), m_name);
+               && paths::syncFileData(f.handle(), m_name);
     }
     // Where the log holds `record`: at `recNo` when it stands there, else
     // its first place (a rewrite of the log moved it); -1 when nowhere.
@@ -676,7 +625,7 @@ public:
         const qint64 at = from * ChipLogRecordSize;
         return records.size() % ChipLogRecordSize == 0 && at <= records.size() && f.seek(at)
                && f.write(records.constData() + at, records.size() - at) == records.size() - at && f.flush()
-               && f.resize(records.size()) && syncFile(f.handle(), m_name);
+               && f.resize(records.size()) && paths::syncFileData(f.handle(), m_name);
     }
 
 private:
@@ -743,7 +692,7 @@ bool TKeptCards::openOwn()
         }
     }
     // Its name on the disk before any note is written into it.
-    if (!syncPath(folderOf(m_ownFile))) {
+    if (!paths::syncToDisk(paths::folderOf(m_ownFile))) {
         ::close(fd);
         return false;
     }
@@ -764,7 +713,7 @@ qint64 TKeptCards::appendNote(qint64 recNo, const QByteArray &record)
     QByteArray bytes = at == 0 ? KeptListHeader : QByteArray();
     const qint64 note = at + bytes.size();
     bytes += recNoBytes(recNo) + m_event + record;
-    if (!writeAt(m_fd, at, bytes.constData(), bytes.size()) || !syncFile(m_fd, m_ownFile))
+    if (!writeAt(m_fd, at, bytes.constData(), bytes.size()) || !paths::syncFileData(m_fd, m_ownFile))
         return -1;
     m_open.insert(note, TKeptCard{note, recNo, record, m_event});
     return note;
@@ -781,7 +730,7 @@ void TKeptCards::noteDone(qint64 note)
         ok = ::ftruncate(m_fd, 0) == 0 && ok;
     // A note not marked done here leaves its card to the check against the
     // event's cards when the list is taken over.
-    ok = syncFile(m_fd, m_ownFile) && ok;
+    ok = paths::syncFileData(m_fd, m_ownFile) && ok;
     Q_UNUSED(ok);
 }
 
@@ -919,9 +868,9 @@ bool writeCopy(const QString &name, const QByteArray &records)
     QFile copy(name);
     if (!copy.open(QIODevice::WriteOnly | QIODevice::NewOnly))
         return false;
-    const bool ok = copy.write(records) == records.size() && copy.flush() && syncFile(copy.handle(), name);
+    const bool ok = copy.write(records) == records.size() && copy.flush() && paths::syncFileData(copy.handle(), name);
     copy.close();
-    if (ok && syncPath(folderOf(name)))
+    if (ok && paths::syncToDisk(paths::folderOf(name)))
         return true;
     QFile::remove(name);
     return false;

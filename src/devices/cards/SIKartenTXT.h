@@ -211,11 +211,6 @@ private:
 // the list of a desk that still lives stays. How many were removed.
 int RemoveKeptCardLists(const QString &chipLogFile);
 
-// Test hook: called with the name of the file or folder each time a list of
-// kept cards, a kept card's record in the chip log, a set-aside copy of the
-// log or their folder has been written through to the disk.
-void SetCardFileSyncHook(std::function<void(const QString &synced)> hook);
-
 class TTxtSITeilnSatz : public TSITeilnSatz
 {
 public:

@@ -367,6 +367,10 @@ void TRlyZielSIKartenLesenForm::startSession()
         else if (SIDriver())
             SIDriver()->StartSession();
     });
+    // An Emit port that does not open stays closed until "Starten" or
+    // "Einstellen": the status line says so (the driver has said why).
+    if (m_emitDriver && !m_emitDriver->PortOpen())
+        showNotReady();
 }
 
 // Runners of forked legs without a variant are named before the first card:
@@ -655,13 +659,20 @@ void TRlyZielSIKartenLesenForm::DrvError()
         startSession();
         return;
     }
-    const QString notReady = deviceText() + QLatin1Char(' ') + Translate(QStringLiteral("nicht bereit"));
-    showStatus1(*this, notReady + QStringLiteral("  ") + time);
+    const QString notReady = showNotReady();
     if (SIDriver())
         SIDriver()->ClosePort();
     else if (m_emitDriver)
         m_emitDriver->ClosePort();
     showComposedError(notReady);
+}
+
+QString TRlyZielSIKartenLesenForm::showNotReady()
+{
+    const QString notReady = deviceText() + QLatin1Char(' ') + Translate(QStringLiteral("nicht bereit"));
+    showStatus1(*this, notReady + QStringLiteral("  ")
+                           + QTime::currentTime().toString(QStringLiteral("hh:mm:ss")));
+    return notReady;
 }
 
 QString TRlyZielSIKartenLesenForm::deviceText() const
@@ -834,16 +845,41 @@ void TRlyZielSIKartenLesenForm::miCommCfgClick()
     startSession();
 }
 
+// The Emit settings may open the MTR window, which talks to the device over
+// the reader's port: the port is closed while the dialog is open, and opened
+// again afterwards (OK or "Abbrechen"), so that the window reads on.
 void TRlyZielSIKartenLesenForm::miSICfgClick()
 {
-    if (m_emitDriver)
-        m_emitDriver->ClosePort();
-    ProcessingDialog();
-    if (m_emitDriver && RlyAppCfg && RlyAppCfg->EmitReadDevice != m_emitDriver->DeviceType()) {
+    if (!m_emitDriver) {
+        ProcessingDialog();
+        RefreshData();
+        return;
+    }
+    m_emitDriver->ClosePort();
+    const QPointer<TRlyZielSIKartenLesenForm> self(this);
+    try {
+        ProcessingDialog();
+    } catch (...) {
+        if (self)
+            reopenEmitReader();
+        throw;
+    }
+    if (!self)
+        return;
+    reopenEmitReader();
+    RefreshData();
+}
+
+// The reader of the device type the settings name now, on its port again.
+void TRlyZielSIKartenLesenForm::reopenEmitReader()
+{
+    if (!m_emitDriver)
+        return;
+    if (RlyAppCfg && RlyAppCfg->EmitReadDevice != m_emitDriver->DeviceType()) {
         m_emitDriver->SetDeviceType(RlyAppCfg->EmitReadDevice);
         m_emitDriver->SetBaudForDevice();
     }
-    RefreshData();
+    startSession();
 }
 
 void TRlyZielSIKartenLesenForm::miLogReportClick()

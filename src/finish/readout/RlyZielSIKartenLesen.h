@@ -174,6 +174,7 @@ private:
     // Closes the reader's port and frees the driver (the window closes).
     void releaseReader();
     void startSession();
+    void reopenEmitReader();
     void checkForkVariants();
     void checkTimingSettings();
     void applyClockFormatRule();
@@ -187,6 +188,9 @@ private:
     void bringToFront();
     void fillLogReportCard(TTxtSITeilnSatz &card, bool punchRows);
     QString deviceText() const;
+    // Status panel 1: the device is not ready (its port is closed until
+    // "Starten" or "Einstellen"), with the time of day; the text without it.
+    QString showNotReady();
 
     std::unique_ptr<Ui::TRlyZielSIKartenLesenForm> ui;
     std::unique_ptr<TCardArrival> m_arrival;

@@ -1,6 +1,7 @@
 #include "platform/db/Backup.h"
 
 #include "platform/db/Collation.h"
+#include "platform/Paths.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -92,7 +93,12 @@ bool BackupDatabaseFile(const QString &fromFile, const QString &toFile, QString 
         QFile::remove(part);
         return fail(error, QStringLiteral("copy damaged: ") + fromFile);
     }
-    // rename() replaces the old file in one step
+    // The copy is on the disk before it takes the name, which replaces the
+    // old file in one step; the copy is done once its folder is synced.
+    if (!paths::syncToDisk(part)) {
+        QFile::remove(part);
+        return fail(error, QStringLiteral("not written to the disk: ") + part);
+    }
     if (::rename(QFile::encodeName(part).constData(), QFile::encodeName(toFile).constData()) != 0) {
         QFile::remove(part);
         return fail(error, QStringLiteral("cannot replace ") + toFile);
@@ -100,6 +106,8 @@ bool BackupDatabaseFile(const QString &fromFile, const QString &toFile, QString 
     // A journal left beside the replaced file belongs to it, not to the copy:
     // opened with the copy it would be played back into it.
     QFile::remove(toFile + QStringLiteral("-journal"));
+    if (!paths::syncToDisk(paths::folderOf(toFile)))
+        return fail(error, QStringLiteral("not written to the disk: ") + toFile);
     return true;
 }
 

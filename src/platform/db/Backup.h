@@ -18,10 +18,13 @@ struct TBackupWait
 };
 
 // Copies the database file `fromFile` to `toFile`: written as `toFile` +
-// ".part" and renamed over `toFile` when complete and checked (a quick
-// integrity check). A source that stays locked by writers is retried as
-// `wait` says. False on any error, with the reason in `error` and `locked`
-// set when the source was still locked; then `toFile` is as it was.
+// ".part" and renamed over `toFile` when complete, checked (a quick
+// integrity check) and on the disk; true once the folder of `toFile` is
+// synced after the rename. A source that stays locked by writers is retried
+// as `wait` says. False on any error, with the reason in `error` and `locked`
+// set when the source was still locked; then `toFile` is as it was, except
+// after a failed sync of its folder (the copy is in place, but may not be
+// after a power cut).
 bool BackupDatabaseFile(const QString &fromFile, const QString &toFile, QString *error = nullptr,
                         const TBackupWait &wait = {}, bool *locked = nullptr);
 

@@ -1,6 +1,7 @@
 #include "platform/db/EngineLock.h"
 
 #include "platform/db/LockWait.h"
+#include "platform/Paths.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -156,11 +157,7 @@ QByteArray ReadWholeFile(const QString &file)
 
 void SyncToDisk(const QString &path)
 {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return;
-    ::fsync(fd);
-    ::close(fd);
+    paths::syncToDisk(path);
 }
 
 } // namespace rdesk::db

@@ -65,7 +65,9 @@ bool LogInUse(const QString &file);
 QByteArray ReadWholeFile(const QString &file);
 
 // Writes what the file system holds of a file or a folder's entries to disk:
-// a rename is kept across a power loss only once its folder is synced.
+// a rename is kept across a power loss only once its folder is synced
+// (`paths::syncToDisk`, for the steps of the repairs, which go on whatever
+// the sync gave).
 void SyncToDisk(const QString &path);
 
 } // namespace rdesk::db

@@ -2,6 +2,7 @@
 
 #include "devices/cards/SIKartenTXT.h"
 
+#include "platform/Paths.h"
 #include "support/QtTestHelpers.h"
 #include "support/ScriptedMessageService.h"
 #include "support/TestFolder.h"
@@ -261,7 +262,7 @@ TEST_F(ChipLogTest, EveryCopyOfALogCutOffByACrashIsKept)
 {
     constexpr int Crashes = 3;
     QStringList synced;
-    SetCardFileSyncHook([&synced](const QString &name) { synced << name; });
+    paths::setSyncTrace([&synced](const QString &name) { synced << name; });
     const QString path = folder.file(QStringLiteral("silog0001.sid"));
     QList<QByteArray> before; // what the log held at each crash
     for (int crash = 1; crash <= Crashes; ++crash) {
@@ -282,7 +283,7 @@ TEST_F(ChipLogTest, EveryCopyOfALogCutOffByACrashIsKept)
         EXPECT_TRUE(synced.contains(copy)) << synced.join(u' ').toStdString();
         EXPECT_TRUE(synced.contains(QFileInfo(copy).absolutePath())) << synced.join(u' ').toStdString();
     }
-    SetCardFileSyncHook({});
+    paths::setSyncTrace({});
     EXPECT_EQ(QFileInfo(SetAsideCopyName(path, 1)).fileName(), QStringLiteral("silog0001.sidV96"));
     for (int crash = 1; crash <= Crashes; ++crash) {
         QFile copy(SetAsideCopyName(path, crash));
@@ -458,9 +459,9 @@ TEST_F(ChipLogTest, TheCardsOfOtherEventsAreSetAsideFromTheLog)
     EXPECT_EQ(events.NoEvent, QList<int>{103});
 
     QStringList synced;
-    SetCardFileSyncHook([&synced](const QString &n) { synced << n; });
+    paths::setSyncTrace([&synced](const QString &n) { synced << n; });
     const TOtherEventsSetAside aside = SetAsideOtherEventsCards(name, event);
-    SetCardFileSyncHook({});
+    paths::setSyncTrace({});
     EXPECT_EQ(aside.Chips, (QList<int>{101, 104}));
     EXPECT_EQ(QFileInfo(aside.Copy).fileName(), QStringLiteral("silog0001_alt1.sid"));
     QFile copy(aside.Copy);

@@ -9,6 +9,7 @@
 
 #include "../../data/HeldWriteLock.h"
 
+#include "platform/Paths.h"
 #include "platform/db/LockWait.h"
 
 #include <QCoreApplication>
@@ -296,7 +297,7 @@ TEST_F(KeptCardsTest, TheNoteIsOnTheDiskBeforeTheCardIsAcknowledged)
 {
     addTeam(1, {1001, 1002, 1003});
     QStringList calls;
-    SetCardFileSyncHook([&calls](const QString &name) { calls << name; });
+    paths::setSyncTrace([&calls](const QString &name) { calls << name; });
     start();
     qint64 listSize = -1;
     arrival->Acknowledge = [&](bool) {
@@ -310,7 +311,7 @@ TEST_F(KeptCardsTest, TheNoteIsOnTheDiskBeforeTheCardIsAcknowledged)
         read(siCard(1002, {41, 42, 43}, 70));
         ASSERT_EQ(arrival->Waiting(), 2);
     }
-    SetCardFileSyncHook({});
+    paths::setSyncTrace({});
     const QString folderOfList = QFileInfo(ownList()).absolutePath();
     ASSERT_EQ(calls.count(QStringLiteral("ack")), 2) << calls.join(u' ').toStdString();
     const qsizetype firstAck = calls.indexOf(QStringLiteral("ack"));

@@ -5,7 +5,14 @@
 
 #include "DbFixture.h"
 
+#include "platform/Paths.h"
+#include "platform/db/Backup.h"
+
+#include <QDir>
+#include <QFileInfo>
 #include <QTemporaryDir>
+
+#include <sys/stat.h>
 
 #include <sqlite3.h>
 
@@ -108,5 +115,52 @@ TEST_F(DbTest, ACommitSyncsTheFolderAfterItDeletesTheJournal)
                       std::vector<bool>(deleted.size() - before, true));
         }
         EXPECT_FALSE(Database::isOpen(dir.path()));
+    }
+}
+
+namespace {
+
+ino_t inodeOf(const QString &path)
+{
+    struct stat st {};
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_ino : 0;
+}
+
+} // namespace
+
+// A copy of the database is done once it outlasts a power cut: its data is
+// synced before it takes the name of the copy, and its folder after the
+// rename (at that sync the name is the copy's). A sync that fails makes the
+// copy fail.
+TEST_F(DbTest, ACopyOfTheDatabaseIsOnTheDiskBeforeItIsDone)
+{
+    QTemporaryDir target;
+    ASSERT_TRUE(target.isValid());
+    const QString copy = QDir(target.path()).filePath(QStringLiteral("rdesk.db"));
+    struct Sync
+    {
+        QString path;
+        ino_t inode;     // of the path synced
+        ino_t copyInode; // of the copy's name at that moment
+    };
+    std::vector<Sync> syncs;
+    rdesk::paths::setSyncTrace([&](const QString &path) { syncs.push_back({path, inodeOf(path), inodeOf(copy)}); });
+    ASSERT_TRUE(BackupDatabaseFile(db->filePath(), copy));
+    rdesk::paths::setSyncTrace({});
+    const ino_t made = inodeOf(copy);
+    const auto data = std::find_if(syncs.begin(), syncs.end(), [&](const Sync &s) { return s.inode == made; });
+    ASSERT_NE(data, syncs.end()) << "the copy's data never synced";
+    EXPECT_TRUE(std::any_of(data, syncs.end(), [&](const Sync &s) {
+        return QDir::cleanPath(s.path) == QDir::cleanPath(target.path()) && s.copyInode == made;
+    })) << "its folder never synced after the rename";
+
+    for (const QString &failing : {copy + QStringLiteral(".part"), target.path()}) {
+        SCOPED_TRACE(failing.toStdString());
+        rdesk::paths::setSyncFault([&](const QString &path) { return QDir::cleanPath(path) == QDir::cleanPath(failing); });
+        QString error;
+        EXPECT_FALSE(BackupDatabaseFile(db->filePath(), copy, &error));
+        rdesk::paths::setSyncFault({});
+        EXPECT_TRUE(error.contains(QStringLiteral("not written to the disk"))) << error.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(copy + QStringLiteral(".part")));
     }
 }
