@@ -279,6 +279,13 @@ protected:
     QByteArray archiveBytes;
 };
 
+// The repairs after a crash, a cut-off write or another desk's work beside
+// them: a suite of their own, so that the two halves of the repair tests
+// run side by side.
+class WKRepairAfterACrash : public WKRepair
+{
+};
+
 // Writes the damage into `file` (restored from `bytes` first); the damaged
 // bytes.
 QByteArray Damaged(const QString &file, const QByteArray &bytes, int pageSize, const Damage &damage)
@@ -596,7 +603,7 @@ constexpr bool kSanitized = false;
 // Built with the sanitizers, each step is killed in the event or in the
 // archive, in turns, and two runs of the settling are kept;
 // RDESK_REPAIR_KILLS=steps kills every step in both there too.
-TEST_F(WKRepair, ARepairKilledAtAnyStepIsFinishedOrUndoneAtTheNextStart)
+TEST_F(WKRepairAfterACrash, ARepairKilledAtAnyStepIsFinishedOrUndoneAtTheNextStart)
 {
     const QString killsAsked = qEnvironmentVariable("RDESK_REPAIR_KILLS");
     const bool everyStep = !kSanitized || !killsAsked.isEmpty();
@@ -1033,7 +1040,7 @@ TEST_F(RepairBoxes, PathsWithATildeAreNamedAsTheyAre)
 // start says only that the leftover was cleared; it never reports a repair
 // that rescued nothing nor names a set-aside file, and puts no new file in
 // place of the event, which is whole.
-TEST_F(WKRepair, LeftoversOfARepairWithoutItsRecordAreClearedAndSaidSo)
+TEST_F(WKRepairAfterACrash, LeftoversOfARepairWithoutItsRecordAreClearedAndSaidSo)
 {
     ASSERT_EQ(createEvent(2), 0);
     const QByteArray otherEvent = ReadFile(eventFolder(2) + QStringLiteral("/rdesk.db"));
@@ -1080,7 +1087,7 @@ TEST_F(WKRepair, LeftoversOfARepairWithoutItsRecordAreClearedAndSaidSo)
 // The settling looks at the work folders again once it holds the tables:
 // another desk's repair that finished meanwhile (its work folder gone, its
 // new file in place) is no repair to undo or finish here.
-TEST_F(WKRepair, ARepairAnotherDeskFinishedMeanwhileIsLeftAsItIs)
+TEST_F(WKRepairAfterACrash, ARepairAnotherDeskFinishedMeanwhileIsLeftAsItIs)
 {
     for (const char *work : {"~rebuild.part", "~rebuild"}) {
         SCOPED_TRACE(work);
@@ -1106,7 +1113,7 @@ TEST_F(WKRepair, ARepairAnotherDeskFinishedMeanwhileIsLeftAsItIs)
 // beside it: the rows of every transaction the log holds are rescued (as
 // changed there; a row deleted there stays deleted), and the log goes aside
 // with the damaged file, never to be played over the new one.
-TEST_F(WKRepair, AWriteAheadLogBesideADamagedEventIsReadAndSetAside)
+TEST_F(WKRepairAfterACrash, AWriteAheadLogBesideADamagedEventIsReadAndSetAside)
 {
     const QString other = folder.file(QStringLiteral("other"));
     ASSERT_TRUE(QDir().mkpath(other));
@@ -1166,7 +1173,7 @@ TEST_F(WKRepair, AWriteAheadLogBesideADamagedEventIsReadAndSetAside)
 // with it. Another desk that still has the event open keeps this desk from
 // opening it while the repair's work is left: it is told, and opens it once
 // the other desk is done.
-TEST_F(WKRepair, ARepairThatStoppedNeverReplacesWhatAnotherDeskWroteSince)
+TEST_F(WKRepairAfterACrash, ARepairThatStoppedNeverReplacesWhatAnotherDeskWroteSince)
 {
     const QList<Damage> leaves = pageCases(eventFolder(1), QStringLiteral("TeilnSt"));
     const Damage damage = leaves.at(leaves.size() / 2);
@@ -1252,7 +1259,7 @@ void SetTimes(const QString &file, const struct timespec (&times)[2])
 // file's putting in place: the repair finds the file changed before it puts
 // the new one in place and reads it again; the other program's team is in
 // the new file and counted in the report.
-TEST_F(WKRepair, AWriteOfAnotherProgramWhileTheRepairRunsIsKept)
+TEST_F(WKRepairAfterACrash, AWriteOfAnotherProgramWhileTheRepairRunsIsKept)
 {
     const QList<Damage> leaves = pageCases(eventFolder(1), QStringLiteral("TeilnSt"));
     const Damage damage = leaves.at(leaves.size() / 2);
@@ -1290,7 +1297,7 @@ TEST_F(WKRepair, AWriteOfAnotherProgramWhileTheRepairRunsIsKept)
 // Another file under the set-aside name after a repair stopped with its new
 // file complete is no damaged file linked there before: it stays, and the
 // damaged file goes aside under the next name, which the box names.
-TEST_F(WKRepair, AnotherFileUnderTheSetAsideNameIsKept)
+TEST_F(WKRepairAfterACrash, AnotherFileUnderTheSetAsideNameIsKept)
 {
     const QList<Damage> leaves = pageCases(eventFolder(1), QStringLiteral("TeilnSt"));
     const Damage damage = leaves.at(leaves.size() / 2);
@@ -1329,7 +1336,7 @@ enum class PutBack {
 // there (also into the damaged file's inode): it holds another file than the
 // one the repair read, so the next start discards the new file and the copy
 // stays.
-TEST_F(WKRepair, AGoodCopyPutBackWithItsTimesIsKept)
+TEST_F(WKRepairAfterACrash, AGoodCopyPutBackWithItsTimesIsKept)
 {
     const QList<Damage> leaves = pageCases(eventFolder(1), QStringLiteral("TeilnSt"));
     const Damage damage = leaves.at(leaves.size() / 2);
@@ -1424,7 +1431,7 @@ QSet<qint64> TeamsIn(const QString &file)
 // never commits a team that only the file set aside holds. A program that
 // takes no locks writes all the same: the set-aside file, compared once
 // more, holds its team, and the box says so.
-TEST_F(WKRepair, AWriteWhileTheNewFileIsPutInPlaceIsRefusedOrNamed)
+TEST_F(WKRepairAfterACrash, AWriteWhileTheNewFileIsPutInPlaceIsRefusedOrNamed)
 {
     const QList<Damage> leaves = pageCases(eventFolder(1), QStringLiteral("TeilnSt"));
     const Damage damage = leaves.at(leaves.size() / 2);
@@ -1495,7 +1502,7 @@ TEST_F(WKRepair, AWriteWhileTheNewFileIsPutInPlaceIsRefusedOrNamed)
 // file, when the box says that it was written there after the reading), the
 // repair finishes at the first start, and nothing of its work is left. A
 // few seeds in the suite; RDESK_REPAIR_WRITER_SEEDS runs more.
-TEST_F(WKRepair, AnotherProgramWritingThroughARepairLosesNoCommittedWrite)
+TEST_F(WKRepairAfterACrash, AnotherProgramWritingThroughARepairLosesNoCommittedWrite)
 {
     const QList<Damage> leaves = pageCases(eventFolder(1), QStringLiteral("TeilnSt"));
     const int seeds = qMax(3, qEnvironmentVariableIntValue("RDESK_REPAIR_WRITER_SEEDS"));
@@ -2122,7 +2129,7 @@ TEST_F(WKRepair, ARootHoldingACopyOfOneOfItsLeavesLosesNoRow)
 // page unknown: no row keeps a value of the write that was cut off where its
 // page is known, and no count claims that the rows are complete. A journal
 // the engine plays back whole is left to it, without a word.
-TEST_F(WKRepair, ACutOffWriteWithADamagedJournalIsRolledBackAsFarAsItCanBeRead)
+TEST_F(WKRepairAfterACrash, ACutOffWriteWithADamagedJournalIsRolledBackAsFarAsItCanBeRead)
 {
     const struct
     {
@@ -2236,7 +2243,7 @@ TEST_F(WKRepair, ACutOffWriteWithADamagedJournalIsRolledBackAsFarAsItCanBeRead)
 // was set aside beside: the next opening says that it was changed since, the
 // repair never plays the journal over it (the value written since stays), and
 // no count is given as exact.
-TEST_F(WKRepair, AFileWrittenSinceItsCutOffWriteWasSetAsideIsNamedSo)
+TEST_F(WKRepairAfterACrash, AFileWrittenSinceItsCutOffWriteWasSetAsideIsNamedSo)
 {
     const CutOffFiles cut =
         CutOffAtCommit(eventFile(), "DELETE FROM Teiln WHERE IdNr > 87; UPDATE Teiln SET StBez = 'nie bestaetigt'");
@@ -2274,7 +2281,7 @@ TEST_F(WKRepair, AFileWrittenSinceItsCutOffWriteWasSetAsideIsNamedSo)
 // cannot be told apart. The journal is played (the file holds the state it
 // was written for), and the copy is kept beside it as it was, with every
 // value, and named.
-TEST_F(WKRepair, ACopyOneCommitNewerPutBackBesideAJournalIsKeptWhenTheJournalIsPlayed)
+TEST_F(WKRepairAfterACrash, ACopyOneCommitNewerPutBackBesideAJournalIsKeptWhenTheJournalIsPlayed)
 {
     const CutOffFiles cut = CutOffAtCommit(eventFile(), "UPDATE Teiln SET StBez = 'nie bestaetigt'");
     WriteFile(eventFile(), eventBytes);
@@ -2350,7 +2357,7 @@ QByteArray PagesWrittenBack(const QByteArray &before, const QByteArray &after, i
 // it was before the commit, and the file is whole. A file that was whole as
 // found could also have been a copy one commit newer put back: it is kept
 // beside as it was, and a box names it, once.
-TEST_F(WKRepair, APowerCutDuringACommitIsRolledBackWhateverPagesReachedTheDisk)
+TEST_F(WKRepairAfterACrash, APowerCutDuringACommitIsRolledBackWhateverPagesReachedTheDisk)
 {
     const struct
     {
@@ -2452,7 +2459,7 @@ TEST_F(WKRepair, APowerCutDuringACommitIsRolledBackWhateverPagesReachedTheDisk)
 // written for another state of the file (the change counter of the file's
 // header), sets it aside, says so and never plays it: the copy keeps every
 // team and value.
-TEST_F(WKRepair, AStaleJournalBesideAGoodCopyPutBackIsNeverPlayedOverIt)
+TEST_F(WKRepairAfterACrash, AStaleJournalBesideAGoodCopyPutBackIsNeverPlayedOverIt)
 {
     const CutOffFiles cut = CutOffAtCommit(eventFile(), "UPDATE Teiln SET StBez = 'nie bestaetigt'");
     WriteFile(eventFile(), eventBytes);
@@ -3188,7 +3195,7 @@ private:
 // stored, and the journal set aside is never forgotten: the next opening
 // names the cut-off write and its repair plays the journal back, and the file
 // holds what was committed.
-TEST_F(WKRepair, AJournalSetAsideIsAFactForADeskThatHasTheFileOpen)
+TEST_F(WKRepairAfterACrash, AJournalSetAsideIsAFactForADeskThatHasTheFileOpen)
 {
     const struct
     {
@@ -3258,7 +3265,7 @@ TEST_F(WKRepair, AJournalSetAsideIsAFactForADeskThatHasTheFileOpen)
 // engine meets the journal at its next read: the look inside it keeps the
 // file as found, and the journal is played there. The next opening here names
 // the file kept, once, and every row is as it was before the commit.
-TEST_F(WKRepair, APowerCutMetByTheEngineOfADeskThatHasTheFileOpenIsRolledBackAndTheFileKept)
+TEST_F(WKRepairAfterACrash, APowerCutMetByTheEngineOfADeskThatHasTheFileOpenIsRolledBackAndTheFileKept)
 {
     const struct
     {
@@ -3337,7 +3344,7 @@ TEST_F(WKRepair, APowerCutMetByTheEngineOfADeskThatHasTheFileOpenIsRolledBackAnd
 // would go on over the file, stored, leaving a journal that can never be
 // played. The write is refused with the word that it was not stored, and the
 // repair plays the journal back: the file holds what was committed.
-TEST_F(WKRepair, AWriteThatIsTheFirstToMeetACutOffWriteIsRefused)
+TEST_F(WKRepairAfterACrash, AWriteThatIsTheFirstToMeetACutOffWriteIsRefused)
 {
     const QByteArray committed = ReadFile(eventFile());
     const CutOffFiles cut =
@@ -3371,7 +3378,7 @@ TEST_F(WKRepair, AWriteThatIsTheFirstToMeetACutOffWriteIsRefused)
 // delete the log. The opening keeps the log aside as it was, says that a
 // write was cut off, and no count of the repair claims that the rows are
 // complete.
-TEST_F(WKRepair, ALogWithADamagedFrameBeforeItsLastCommitIsKeptAside)
+TEST_F(WKRepairAfterACrash, ALogWithADamagedFrameBeforeItsLastCommitIsKeptAside)
 {
     const QString other = folder.file(QStringLiteral("other"));
     ASSERT_TRUE(QDir().mkpath(other));
@@ -3406,7 +3413,7 @@ TEST_F(WKRepair, ALogWithADamagedFrameBeforeItsLastCommitIsKeptAside)
 // the file is moved: the repair never moves the file from under it. Its
 // write after the repair lands in the event file in place (or is named, or
 // refused), never in the file set aside alone.
-TEST_F(WKRepair, AWriteOfAProgramInWalModeIsNeverLeftInTheFileSetAside)
+TEST_F(WKRepairAfterACrash, AWriteOfAProgramInWalModeIsNeverLeftInTheFileSetAside)
 {
     const test::ShortBusyWait shortWait(500);
     const QList<Damage> leaves = pageCases(eventFolder(1), QStringLiteral("TeilnSt"));
@@ -3449,7 +3456,7 @@ TEST_F(WKRepair, AWriteOfAProgramInWalModeIsNeverLeftInTheFileSetAside)
 // is done. The repaired file comes with the unique index of the start
 // numbers: no desk can give one number twice before the event is opened
 // again.
-TEST_F(WKRepair, ARepairRunningOnAnotherDeskIsNamedSoAndLeavesTheStartNumbersUnique)
+TEST_F(WKRepairAfterACrash, ARepairRunningOnAnotherDeskIsNamedSoAndLeavesTheStartNumbersUnique)
 {
     const QList<Damage> leaves = pageCases(eventFolder(1), QStringLiteral("TeilnSt"));
     Damaged(eventFile(), eventBytes, test::PageSizeOf(eventFolder(1)), leaves.at(leaves.size() / 2));
