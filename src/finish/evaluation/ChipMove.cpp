@@ -53,7 +53,12 @@ int chipOf(db::Table &teilnSt, int runnerId)
 }
 
 // Gives the card row of `from` to runner `to` (a read-out without runner
-// has an id below 0).
+// has an id below 0). What the card gave the leg it leaves is no finish of
+// the leg it comes to: its record (LegFinish) is emptied, as for a card
+// stored before that was recorded, until the save of the runner it goes to
+// records what it gives him. Until then no settling of his team (after the
+// save of the other runner of a swap, or of the leg a move leaves) takes
+// the finish his leg holds for this card's, nor places the card there.
 void rekeyCardRow(db::Table &siTeiln, int from, int to)
 {
     if (!siTeiln.Locate(IdNr, from))
@@ -69,6 +74,8 @@ void rekeyCardRow(db::Table &siTeiln, int from, int to)
         siTeiln.Edit();
     }
     siTeiln.FieldByName(IdNr).SetAsInteger(to);
+    if (db::Field *given = siTeiln.FindField(LegFinishField))
+        given->Clear();
     siTeiln.Post();
 }
 
@@ -322,9 +329,17 @@ QList<TEvalSaved> SwapChips(TEvalTables &t, const TEvalSettings &settings, const
         stepDone(step, "target card");
         rekeyCardRow(t.SITeiln, source.RunnerId, targetId);
         stepDone(step, "card");
+        // Given to the source as rekeyCardRow gives a card: without the
+        // record of what it gave the target's leg.
         t.SITeiln.Append();
-        for (int i = 0; i < names.size(); ++i)
-            t.SITeiln.FieldByName(names[i]).SetValue(names[i] == IdNr ? QVariant(source.RunnerId) : held[i]);
+        for (int i = 0; i < names.size(); ++i) {
+            QVariant value = held[i];
+            if (names[i] == IdNr)
+                value = source.RunnerId;
+            else if (names[i] == LegFinishField)
+                value = QVariant();
+            t.SITeiln.FieldByName(names[i]).SetValue(value);
+        }
         t.SITeiln.Post();
         stepDone(step, "held card");
         chips.Settle();

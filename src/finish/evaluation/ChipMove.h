@@ -53,6 +53,11 @@ bool HasStoredCard(TEvalTables &tables, int runnerId);
 // registered with, except where the user says so ("Soll die Chipnummer
 // erhalten bleiben?"). So moves and swaps undone in reverse leave every
 // runner with his number.
+//
+// A card given to another runner by a move or a swap takes along what it
+// gave its leg and gives his leg only what his save records for it: a leg
+// holds a card's finish only while it holds the card, whatever swaps and
+// moves came before.
 
 // Deletes the card of runner `runnerId`. A reserve runner goes with its
 // team. Any other, when `keepChipNumber`, keeps the chip number he is found

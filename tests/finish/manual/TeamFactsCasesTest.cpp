@@ -11,7 +11,9 @@
 #include "data/WKCfg.h"
 #include "devices/cards/CardCheck.h"
 #include "finish/manual/ZielSIListe.h"
+#include "finish/readout/CardProtocol.h"
 #include "platform/db/MemTable.h"
+#include "report/RptGrids.h"
 #include "startlists/massstart/StlNotstart.h"
 #include "startlists/settings/RlyStlOrganisation.h"
 
@@ -311,6 +313,52 @@ TEST_F(TeamFacts, ARefusedFinishThatComesBackLeavesTheNextRunnersMassStartMark)
     typeFinish(1, 1, F1);
     EXPECT_EQ(teamInt(1, QStringLiteral("Ziel2")), F2);
     EXPECT_EQ(teamInt(1, QStringLiteral("Start3")), MassStartMarker);
+}
+
+// The protocol row of a finish refused before and given back names the
+// card's own kind: an Emit card knows its time, so its finish is taken at
+// the start put right ("des Chips"), not computed again as an SI-card 5's.
+// Leg 1 typed 20 minutes late, leg 2's Emit card refused against it; then
+// leg 1 put right at the desk, or by its own card read.
+TEST_F(TeamFacts, AnEmitFinishThatComesBackIsNamedAsTheChipsOwn)
+{
+    const QString row = QStringLiteral(
+        "+++ Strecke 2: Zielzeit des Chips zur neuen Startzeit uebernommen, vorher nicht uebernommen");
+    constexpr WKZeit F1 = DayFinish[0], F2 = DayFinish[1];
+    TReportGrid grid;
+    for (int field : {5, 30, 1, 4, 21, 16}) {
+        TRptLabel label;
+        label.FieldId = field;
+        grid.Line(1).Add(QString::number(field), label);
+    }
+    TProtocolSettings settings;
+    settings.TimeFormat = 1;
+    beginDayRelay(2);
+    const auto refuseLeg2 = [&](int id) {
+        typeFinish(id, 1, F2 + 20 * Minute);
+        readCard(cardOf(Kind::Emit, id * 100 + 2, 2, F2));
+        ASSERT_EQ(teamInt(id, QStringLiteral("Ziel2")), NoTime);
+    };
+    const auto expectNamed = [&](const QStringList &rows, int id) {
+        const QString all = rows.join(u'\n');
+        EXPECT_TRUE(std::any_of(rows.begin(), rows.end(), [&](const QString &r) { return r.trimmed() == row; }))
+            << all.toStdString();
+        EXPECT_FALSE(all.contains(QStringLiteral("SI-Karte"))) << all.toStdString();
+        EXPECT_EQ(teamInt(id, QStringLiteral("Ziel2")), F2);
+    };
+    {
+        SCOPED_TRACE("put right at the desk");
+        refuseLeg2(1);
+        const TZielEingabeResult r = typeFinish(1, 1, F1);
+        expectNamed(BuildZielEingabeLog(grid, tables(), r, settings).Notices, 1);
+    }
+    {
+        SCOPED_TRACE("put right by leg 1's card");
+        refuseLeg2(2);
+        refreshAll();
+        expectNamed(readWithProtocol(cardOf(Kind::Emit, 201, 1, F1), grid, club, arrival->Settings().Options).Warnings,
+                    2);
+    }
 }
 
 } // namespace
