@@ -324,7 +324,7 @@ void BM_EventImportReadOutsFollowTheirCards(benchmark::State &state)
         return;
     }
     std::int64_t read = 0;
-    int onHolder = 0, unlinked = 0;
+    int onHolder = 0, unlinked = 0, named = 0, counted = 0;
     for (auto _ : state) {
         state.PauseTiming();
         {
@@ -335,6 +335,10 @@ void BM_EventImportReadOutsFollowTheirCards(benchmark::State &state)
             d->execute(QStringLiteral("INSERT INTO SITeiln (IdNr, SIKartenNr, SICnt) SELECT IdNr, SIKartenNr, 1 FROM TeilnSt"));
         }
         TTeilnImport run(program.Daten(), program.Daten().EventFolder, importOptions(program, 3));
+        int rows = 0;
+        run.OnTeamRow = [&rows](const QString &, const QString &message) {
+            rows += message.startsWith(QLatin1String("Chip-Auslesung")) ? 1 : 0;
+        };
         state.ResumeTiming();
         if (!run.OpenTables() || !run.Run(file, nullptr) || run.Counts().TeamsChanged != teams) {
             state.SkipWithError("not every team was read again");
@@ -350,12 +354,17 @@ void BM_EventImportReadOutsFollowTheirCards(benchmark::State &state)
                            .toInt();
             unlinked = d->scalar(QStringLiteral("SELECT COUNT(*) FROM SITeiln WHERE IdNr < 0")).toInt();
         }
+        named = rows;
+        counted = run.Counts().ReadOutsUnlinked;
         state.ResumeTiming();
     }
     state.counters["teams/s"] = benchmark::Counter(double(read), benchmark::Counter::kIsRate);
-    // read-outs on the runner who holds their card, and linked to none
+    // read-outs on the runner who holds their card, and linked to none; the
+    // protocol's rows of read-outs and its count of those linked to none
     state.counters["onHolder"] = onHolder;
     state.counters["unlinked"] = unlinked;
+    state.counters["rows"] = named;
+    state.counters["counted"] = counted;
 }
 BENCHMARK(BM_EventImportReadOutsFollowTheirCards)->Arg(2000)->Arg(4000)->Unit(benchmark::kMillisecond)->Iterations(2);
 

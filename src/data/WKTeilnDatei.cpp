@@ -260,7 +260,9 @@ bool TTeilnImport::OpenTables()
         openOn(m_t->kat, m_folder, QStringLiteral("Kat"));
         openOn(m_t->club, m_folder, QStringLiteral("Club"));
         openOn(m_t->adress, m_folder, QStringLiteral("Adress"));
-        openOn(m_t->siTeiln, m_folder, QStringLiteral("SITeiln"));
+        // (in the order of their cards: a read-out linked to another runner
+        // keeps its place in the cursor)
+        openOn(m_t->siTeiln, m_folder, QStringLiteral("SITeiln"), QStringLiteral("SIKartenNr"));
         for (db::Table *t : m_t->all())
             t->LockTable();
         m_t->database = m_t->teiln.GetDatabase();
