@@ -13,6 +13,8 @@
 //   whose runners carry an id the file does not give: every runner row goes
 //   to another person, and each person who leaves is a row of the protocol
 //   with the id she loses.
+// - last year's file with every person on another team, every card read:
+//   each read-out follows its card to the person's new row.
 // - read again with a "Zeitformat" its finishes do not have (MMM:SS,Z for a
 //   file of H:MM:SS), every line refused at its first finish, after it wrote
 //   its team and a runner: each line's savepoint is rolled back.
@@ -289,6 +291,82 @@ void BM_EventImportOtherRunners(benchmark::State &state)
     state.counters["rows"] = benchmark::Counter(double(named) / double(std::max<std::int64_t>(1, state.iterations())));
 }
 BENCHMARK(BM_EventImportOtherRunners)->Arg(2000)->Arg(4000)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+// Last year's file over this year's event with every card read: each line
+// gives its team the runners of the next team (the last line those of the
+// first), each with the card she holds, so that every person is on another
+// team and every read-out follows its card to her new row (the cards wait
+// for the lines that let go of them). "Hinzufuegen und aendern".
+void BM_EventImportReadOutsFollowTheirCards(benchmark::State &state)
+{
+    const int teams = int(state.range(0));
+    TBenchProgram program;
+    bench::TQuietMessages quiet;
+    const QString exported = exportedEvent(program, teams);
+    QStringList lines;
+    if (exported.isEmpty() || !readTextLines(exported, lines) || lines.size() != teams + 1) {
+        state.SkipWithError("the event could not be exported");
+        return;
+    }
+    const QChar separator = CsvDelimChar(program.App());
+    constexpr int TeamColumns = 23;
+    QList<QStringList> fields;
+    for (int i = 1; i < lines.size(); ++i)
+        fields << lines.at(i).split(separator);
+    for (int i = 0; i < teams; ++i) {
+        QStringList line = fields.at(i).mid(0, TeamColumns);
+        line += fields.at((i + 1) % teams).mid(TeamColumns);
+        lines[i + 1] = line.join(separator);
+    }
+    const QString file = program.Folder() + QStringLiteral("/vorjahr.csv");
+    if (!writeTextLines(file, lines)) {
+        state.SkipWithError("the file could not be written");
+        return;
+    }
+    std::int64_t read = 0;
+    int onHolder = 0, unlinked = 0, named = 0, counted = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        {
+            // this year's runners with their cards, every card read
+            auto d = db::Database::open(program.Daten().EventFolder);
+            d->execute(QStringLiteral("UPDATE TeilnSt SET Name = 'Runner' || IdNr, SIKartenNr = 100000 + IdNr"));
+            d->execute(QStringLiteral("DELETE FROM SITeiln"));
+            d->execute(QStringLiteral("INSERT INTO SITeiln (IdNr, SIKartenNr, SICnt) SELECT IdNr, SIKartenNr, 1 FROM TeilnSt"));
+        }
+        TTeilnImport run(program.Daten(), program.Daten().EventFolder, importOptions(program, 3));
+        int rows = 0;
+        run.OnTeamRow = [&rows](const QString &, const QString &message) {
+            rows += message.startsWith(QLatin1String("Chip-Auslesung")) ? 1 : 0;
+        };
+        state.ResumeTiming();
+        if (!run.OpenTables() || !run.Run(file, nullptr) || run.Counts().TeamsChanged != teams) {
+            state.SkipWithError("not every team was read again");
+            break;
+        }
+        run.CloseTables();
+        read += teams;
+        state.PauseTiming();
+        {
+            auto d = db::Database::open(program.Daten().EventFolder);
+            onHolder = d->scalar(QStringLiteral("SELECT COUNT(*) FROM SITeiln s JOIN TeilnSt r ON r.IdNr = s.IdNr "
+                                                "AND r.SIKartenNr = s.SIKartenNr"))
+                           .toInt();
+            unlinked = d->scalar(QStringLiteral("SELECT COUNT(*) FROM SITeiln WHERE IdNr < 0")).toInt();
+        }
+        named = rows;
+        counted = run.Counts().ReadOutsUnlinked;
+        state.ResumeTiming();
+    }
+    state.counters["teams/s"] = benchmark::Counter(double(read), benchmark::Counter::kIsRate);
+    // read-outs on the runner who holds their card, and linked to none; the
+    // protocol's rows of read-outs and its count of those linked to none
+    state.counters["onHolder"] = onHolder;
+    state.counters["unlinked"] = unlinked;
+    state.counters["rows"] = named;
+    state.counters["counted"] = counted;
+}
+BENCHMARK(BM_EventImportReadOutsFollowTheirCards)->Arg(2000)->Arg(4000)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 } // namespace
 

@@ -13,6 +13,7 @@
 #include "data/RunnerChips.h"
 #include "data/RunnerValues.h"
 #include "data/WKInterface.h"
+#include "data/WKTeilnZuordnung.h"
 #include "platform/Codec.h"
 #include "platform/Errors.h"
 #include "platform/db/Database.h"
@@ -116,8 +117,6 @@ constexpr int ReadOutAside = -2000000000;
 
 const char *const CardKeptByHolder =
     "Chipnummer hat schon ein anderer Laeufer: der erste behaelt sie, der Laeufer der Datei nicht";
-const char *const ReadOutOfLeaver =
-    "Chip-Auslesung eines Laeufers, der seine Strecke verlassen hat: keinem Laeufer mehr zugeordnet";
 
 } // namespace
 
@@ -261,10 +260,13 @@ bool TTeilnImport::OpenTables()
         openOn(m_t->kat, m_folder, QStringLiteral("Kat"));
         openOn(m_t->club, m_folder, QStringLiteral("Club"));
         openOn(m_t->adress, m_folder, QStringLiteral("Adress"));
-        openOn(m_t->siTeiln, m_folder, QStringLiteral("SITeiln"));
+        // (in the order of their cards: a read-out linked to another runner
+        // keeps its place in the cursor)
+        openOn(m_t->siTeiln, m_folder, QStringLiteral("SITeiln"), QStringLiteral("SIKartenNr"));
         for (db::Table *t : m_t->all())
             t->LockTable();
         m_t->database = m_t->teiln.GetDatabase();
+        m_zuordnung = std::make_unique<TTeilnZuordnung>(*m_t->database);
         return true;
     } catch (const db::EDatabaseError &) {
         CloseTables();
@@ -284,6 +286,7 @@ void TTeilnImport::CloseTables()
             logDiscardedError("team import: closing");
         }
     }
+    m_zuordnung.reset();
     m_t->database.reset();
 }
 
@@ -291,11 +294,6 @@ bool TTeilnImport::Run(const QString &fileName, IProgressBox *box)
 {
     m_counts = {};
     m_rolledBack = false;
-    m_heldBack.clear();
-    m_heldBackOf.clear();
-    m_givenByRun.clear();
-    m_fileCards.clear();
-    m_fileCardOrder.clear();
     m_registered.reset();
     m_timesBefore.clear();
     QStringList lines;
@@ -316,6 +314,8 @@ bool TTeilnImport::Run(const QString &fileName, IProgressBox *box)
     // refused line takes back only itself.
     {
         db::Transaction run(*m_t->database);
+        // the read-outs as they are, before anything is written
+        m_zuordnung->Begin();
         deleteOldData();
         if (box) {
             box->SetSubText(QStringLiteral("Importiere neue Daten ..."));
@@ -328,6 +328,7 @@ bool TTeilnImport::Run(const QString &fileName, IProgressBox *box)
         }
         if (m_counts.TeamsInserted + m_counts.TeamsChanged > 0) {
             settleHeldBackCards();
+            placeReadOuts();
             // what the options of the clubs and the categories take away
             const auto settle = [](auto &renewal, const auto &onRow, int &deleted) {
                 if (!renewal)
@@ -409,21 +410,21 @@ void TTeilnImport::deleteOldData()
         }
         t.teiln.EmptyTable();
         t.teilnSt.EmptyTable();
-        // The card read-outs stay, linked to no runner (a number of its own
-        // below 0 each, as the entry imports keep them): a line that gives
-        // the card to a runner links it to him.
+        // The card read-outs stay, put aside until the lines are read (a
+        // new runner row may take the number of an old one): a read-out
+        // whose card the file gives a runner goes to him, the others stay
+        // linked to no runner (placeReadOuts).
         QList<int> linked;
         t.database->eachRow(QStringLiteral("SELECT IdNr FROM SITeiln WHERE IdNr > 0 ORDER BY IdNr"), {},
                             QStringLiteral("SITeiln"), [&](const QSqlQuery &q) { linked.append(q.value(0).toInt()); });
-        int unlinked = LowestUnlinkedReadOut(*t.database);
         for (int id : std::as_const(linked)) {
             if (!t.siTeiln.Locate(QStringLiteral("IdNr"), id))
                 continue;
             t.siTeiln.Edit();
-            fld(t.siTeiln, "IdNr").SetAsInteger(--unlinked);
+            fld(t.siTeiln, "IdNr").SetAsInteger(ReadOutOffRow - id);
             t.siTeiln.Post();
-            ++m_counts.ReadOutsUnlinked;
         }
+        m_zuordnung->AllRowsGone();
     }
     if (m_options.clubNew) {
         // the clubs nothing needs go once the lines are read (Run), by the
@@ -523,10 +524,7 @@ bool TTeilnImport::ImportTeamLine(const QString &line)
         katRenewalBefore = t.katRenewal->Save();
     m_lineCategoryRows.clear();
     m_lineTeamRows.clear();
-    m_lineHeldBack.clear();
-    m_lineGiven.clear();
-    m_lineFileCards.clear();
-    m_lineRowsWritten.clear();
+    m_zuordnung->BeginLine();
     QString message = QStringLiteral("Verein unbekannt");
     bool runnerPart = false;
     bool ok = false;
@@ -709,22 +707,8 @@ bool TTeilnImport::ImportTeamLine(const QString &line)
         }
     }
     if (ok) {
-        // what the line did to the cards, now that it is stored
-        for (int rowId : std::as_const(m_lineRowsWritten))
-            m_heldBackOf.remove(rowId);
-        for (const HeldCard &h : std::as_const(m_lineHeldBack)) {
-            m_heldBack.append(h);
-            m_heldBackOf.insert(h.rowId, h.chip);
-        }
-        m_givenByRun.unite(m_lineGiven);
-        for (const auto &[chip, runner] : std::as_const(m_lineFileCards)) {
-            auto it = m_fileCards.find(chip);
-            if (it == m_fileCards.end()) {
-                it = m_fileCards.insert(chip, {});
-                m_fileCardOrder.append(chip);
-            }
-            it->append(runner);
-        }
+        // what the line did to the persons and cards, now that it is stored
+        m_zuordnung->LineStored();
         if (OnTeamRow) {
             for (const auto &row : std::as_const(m_lineTeamRows))
                 OnTeamRow(row.first, row.second);
@@ -821,8 +805,8 @@ int TTeilnImport::noteRunnersBeyond(int teamId, int legs, const QString &teamTex
     Tables &t = *m_t;
     // The leg sync deletes the runner rows beyond the legs of the team's
     // category with their addresses: each is named with what was typed for
-    // him and counted. His card read-out stays, linked to no runner (a
-    // number of its own below 0), as the entry imports keep it.
+    // him and counted. His card read-out stays, as the entry imports keep
+    // it: to the runner the file gives its card, else linked to no runner.
     int removed = 0;
     for (int leg = std::max(legs, 0) + 1; leg <= MaxLegs; ++leg) {
         if (!t.teilnSt.Locate(QStringLiteral("StIdNr;LNr"), QVariantList{teamId, leg}))
@@ -835,15 +819,12 @@ int TTeilnImport::noteRunnersBeyond(int teamId, int legs, const QString &teamTex
         teamRow(runner + DescribeRunnerValues(*t.database, RunnerValuesOf(t.teilnSt)),
                 "Laeufer entfernt: die Kategorie hat weniger Strecken");
         ++m_counts.RunnersRemoved;
-        m_lineRowsWritten.append(runnerId);
+        m_zuordnung->RowGone(runnerId);
+        // (put aside: where it goes is decided after the last line)
         if (t.siTeiln.Locate(QStringLiteral("IdNr"), runnerId)) {
-            const int unlinked = LowestUnlinkedReadOut(*t.database) - 1;
-            const int chip = FieldAsIntDef(fld(t.siTeiln, "SIKartenNr"));
             t.siTeiln.Edit();
-            fld(t.siTeiln, "IdNr").SetAsInteger(unlinked);
+            fld(t.siTeiln, "IdNr").SetAsInteger(ReadOutOffRow - runnerId);
             t.siTeiln.Post();
-            teamRow(QString::number(chip) + QStringLiteral(": ") + runner, ReadOutOfLeaver);
-            ++m_counts.ReadOutsUnlinked;
         }
     }
     return removed;
@@ -931,15 +912,17 @@ void TTeilnImport::importLegs(int teamId, int legs, bool isNew, const QString &t
     // values (on her leg or another of the team); a runner who is none of
     // them starts with the values of a new runner row.
     QList<int> runnerOf(n, -1), personOf(n, -1);
-    if (!isNew)
-        matchPersons(written, runnerOf, personOf);
+    if (!isNew) {
+        QList<TLegPersons> persons;
+        for (const LegWritten &w : std::as_const(written))
+            persons.append({w.storedName, w.storedVorname, w.before.dbId, w.name, w.vorname, w.dbId});
+        MatchLegPersons(persons, runnerOf, personOf);
+    }
     // The cards: the numbers runners are registered with follow the rows'
     // cards (RunnerChips.h).
     std::unique_ptr<TRunnerChips> chips;
     if (!isNew && chipsRegistered())
         chips = std::make_unique<TRunnerChips>(t.teilnSt, t.siTeiln);
-    QSet<int> givenCards;
-    QList<std::pair<int, QString>> links; // row and runner of each card given now
     for (int i = 0; i < n; ++i) {
         leg = i + 1;
         const QStringList &group = groups.at(i);
@@ -964,7 +947,7 @@ void TTeilnImport::importLegs(int teamId, int legs, bool isNew, const QString &t
         // after the last line, where he lets go of it (the rows of the
         // line's later legs are written over yet).
         const int cardNr = SafeStrToInt(card);
-        const bool held = cardNr > 0 && cardHeldByAnother(cardNr, rowId, rowIds.mid(i + 1));
+        const bool held = cardNr > 0 && m_zuordnung->CardHeldByAnother(cardNr, rowId, rowIds.mid(i + 1));
         if (!t.teilnSt.Locate(QStringLiteral("IdNr"), rowId))
             throw ERefusal{};
         const int cardBefore = FieldAsIntDef(fld(t.teilnSt, "SIKartenNr"));
@@ -993,20 +976,14 @@ void TTeilnImport::importLegs(int teamId, int legs, bool isNew, const QString &t
         }
         fld(t.teilnSt, "MietSIKarte").SetAsBoolean(rented);
         t.teilnSt.Post();
-        m_lineRowsWritten.append(rowId);
+        m_zuordnung->RowWritten(rowId);
         if (!isNew)
             written[i].after = RunnerValuesOf(t.teilnSt);
         if (cardNr > 0) {
-            if (held) {
-                m_lineHeldBack.append({rowId, cardNr, runner});
-            } else {
-                m_lineFileCards.append({cardNr, runner});
-                // (a card the row held before the line is the event's)
-                if (cardNr != cardBefore)
-                    m_lineGiven.insert({cardNr, rowId});
-                givenCards.insert(cardNr);
-                links.append({rowId, runner});
-            }
+            if (held)
+                m_zuordnung->CardHeldBack({rowId, cardNr, runner});
+            else
+                m_zuordnung->CardGiven(cardNr, rowId, cardNr != cardBefore, runner);
         }
 
         message = QStringLiteral("Zeitformat fehlerhaft");
@@ -1027,16 +1004,16 @@ void TTeilnImport::importLegs(int teamId, int legs, bool isNew, const QString &t
         ++(isNew ? m_counts.RunnersInserted : m_counts.RunnersChanged);
     }
     leg = n + 1;
-    // The read-outs: each goes with the person whose card it read, or to
-    // the runner the file gives its card.
-    message = QStringLiteral("Fehlerhafte Chipnr.");
-    if (!written.isEmpty())
-        moveReadOuts(teamText, written, runnerOf, givenCards);
-    for (const auto &[rowId, runner] : std::as_const(links)) {
-        const int chip = t.teilnSt.Locate(QStringLiteral("IdNr"), rowId) ? FieldAsIntDef(fld(t.teilnSt, "SIKartenNr")) : -1;
-        if (chip > 0)
-            linkCardReadout(chip, rowId, runner);
+    // Where the persons went: their read-outs go with them, or to the
+    // runner the file gives their card, once the whole file is read
+    // (placeReadOuts).
+    if (!written.isEmpty()) {
+        QList<int> rows;
+        for (const LegWritten &w : std::as_const(written))
+            rows.append(w.rowId);
+        m_zuordnung->PersonsMoved(rows, runnerOf);
     }
+    message = QStringLiteral("Fehlerhafte Chipnr.");
     if (chips)
         chips->Settle();
     message = QStringLiteral("Laeufer wurde nicht importiert");
@@ -1079,60 +1056,6 @@ TRunnerValues valuesLeftEmpty(const TRunnerValues &before, const TRunnerValues &
 }
 
 } // namespace
-
-void TTeilnImport::matchPersons(const QList<LegWritten> &written, QList<int> &runnerOf, QList<int> &personOf)
-{
-    const int n = int(written.size());
-    // Who each runner of the line is, by the names and ids the entry imports
-    // compare: the person of his own leg first; off it he is a person of
-    // another leg of the line only where each is the other's only fit.
-    QList<TNameKeys> persons, runners;
-    QList<bool> nobody, namesNobody;
-    for (const LegWritten &w : written) {
-        persons.append(TNameKeys::Of(w.storedName, w.storedVorname, w.before.dbId));
-        runners.append(TNameKeys::Of(w.name, w.vorname, w.dbId));
-        nobody.append(NobodyYet(w.storedName, w.storedVorname, w.before.dbId));
-        namesNobody.append(NamesNobody(w.storedName, w.storedVorname));
-    }
-    const auto fits = [&](int person, int runner) {
-        return !nobody.at(person)
-               && FitNameKeys(persons.at(person), namesNobody.at(person), runners.at(runner)) != TPersonFit::None;
-    };
-    runnerOf = QList<int>(n, -1);
-    personOf = QList<int>(n, -1);
-    // (a file read again gives every person on her leg: nothing more to decide)
-    bool onOwnLegs = true;
-    for (int i = 0; i < n; ++i) {
-        if (fits(i, i)) {
-            runnerOf[i] = i;
-            personOf[i] = i;
-        } else {
-            onOwnLegs = onOwnLegs && nobody.at(i);
-        }
-    }
-    if (onOwnLegs)
-        return;
-    QList<QList<int>> runnersFitting(n), personsFitted(n);
-    for (int p = 0; p < n; ++p) {
-        if (runnerOf.at(p) >= 0 || nobody.at(p))
-            continue;
-        for (int r = 0; r < n; ++r) {
-            if (r != p && personOf.at(r) < 0 && fits(p, r)) {
-                runnersFitting[p].append(r);
-                personsFitted[r].append(p);
-            }
-        }
-    }
-    for (int p = 0; p < n; ++p) {
-        if (runnersFitting.at(p).size() != 1)
-            continue;
-        const int r = runnersFitting.at(p).first();
-        if (personsFitted.at(r).size() == 1) {
-            runnerOf[p] = r;
-            personOf[r] = p;
-        }
-    }
-}
 
 void TTeilnImport::noteRunnersReplaced(const QString &teamText, const QList<LegWritten> &written,
                                        const QList<int> &runnerOf)
@@ -1177,75 +1100,6 @@ void TTeilnImport::noteRunnersReplaced(const QString &teamText, const QList<LegW
                 == 0
             && t.adress.Locate(QStringLiteral("IdNr"), address))
             t.adress.Delete();
-    }
-}
-
-void TTeilnImport::unlinkReadOut()
-{
-    Tables &t = *m_t;
-    const int unlinked = LowestUnlinkedReadOut(*t.database) - 1;
-    t.siTeiln.Edit();
-    fld(t.siTeiln, "IdNr").SetAsInteger(unlinked);
-    t.siTeiln.Post();
-    ++m_counts.ReadOutsUnlinked;
-}
-
-void TTeilnImport::moveReadOuts(const QString &teamText, const QList<LegWritten> &written, const QList<int> &runnerOf,
-                                const QSet<int> &givenCards)
-{
-    Tables &t = *m_t;
-    struct Move
-    {
-        int from = 0, to = 0, chip = 0; // to 0: no runner
-        QString runner;
-    };
-    QList<Move> moves;
-    QSet<int> sources;
-    for (int p = 0; p < written.size(); ++p) {
-        const LegWritten &w = written.at(p);
-        if (runnerOf.at(p) == p || NobodyYet(w.storedName, w.storedVorname, w.before.dbId)
-            || !t.siTeiln.Locate(QStringLiteral("IdNr"), w.rowId))
-            continue;
-        const int chip = FieldAsIntDef(fld(t.siTeiln, "SIKartenNr"));
-        // the runner the file gives its card takes it
-        if (givenCards.contains(chip))
-            continue;
-        const int r = runnerOf.at(p);
-        moves.append({w.rowId, r >= 0 ? written.at(r).rowId : 0, chip,
-                      legText(teamText, w.leg) + QStringLiteral(": ") + (w.storedName + u' ' + w.storedVorname).trimmed()});
-        sources.insert(w.rowId);
-    }
-    if (moves.isEmpty())
-        return;
-    // a row whose own read-out stays keeps it: the other goes to no runner
-    for (Move &m : moves) {
-        if (m.to > 0 && !sources.contains(m.to)
-            && t.database->scalar(QStringLiteral("SELECT COUNT(*) FROM SITeiln WHERE IdNr = ?"), {m.to}, QStringLiteral("SITeiln"))
-                       .toInt()
-                   > 0)
-            m.to = 0;
-    }
-    // out of the way first (a runner row holds one read-out at a time), then
-    // to their runners
-    for (int i = 0; i < moves.size(); ++i) {
-        if (!t.siTeiln.Locate(QStringLiteral("IdNr"), moves.at(i).from))
-            continue;
-        t.siTeiln.Edit();
-        fld(t.siTeiln, "IdNr").SetAsInteger(ReadOutAside + i);
-        t.siTeiln.Post();
-    }
-    for (int i = 0; i < moves.size(); ++i) {
-        const Move &m = moves.at(i);
-        if (!t.siTeiln.Locate(QStringLiteral("IdNr"), ReadOutAside + i))
-            continue;
-        if (m.to > 0) {
-            t.siTeiln.Edit();
-            fld(t.siTeiln, "IdNr").SetAsInteger(m.to);
-            t.siTeiln.Post();
-        } else {
-            unlinkReadOut();
-            teamRow(QString::number(m.chip) + QStringLiteral(": ") + m.runner, ReadOutOfLeaver);
-        }
     }
 }
 
@@ -1421,143 +1275,91 @@ bool TTeilnImport::chipsRegistered()
     return *m_registered;
 }
 
-bool TTeilnImport::cardHeldByAnother(int card, int rowId, const QList<int> &except) const
-{
-    bool held = false;
-    m_t->database->eachRow(QStringLiteral("SELECT IdNr FROM TeilnSt WHERE SIKartenNr = ? AND IdNr <> ?"), {card, rowId},
-                           QStringLiteral("TeilnSt"), [&](const QSqlQuery &q) {
-                               const int id = q.value(0).toInt();
-                               held = held
-                                      || !(except.contains(id) || m_givenByRun.contains({card, id})
-                                           || m_lineGiven.contains({card, id}));
-                           });
-    return held;
-}
-
-void TTeilnImport::linkCardReadout(int card, int runnerId, const QString &runner)
-{
-    Tables &t = *m_t;
-    db::Database &d = *t.database;
-    if (!t.siTeiln.Locate(QStringLiteral("SIKartenNr"), card))
-        return;
-    const int from = FieldAsIntDef(fld(t.siTeiln, "IdNr"));
-    if (from == runnerId)
-        return;
-    // a runner who holds the card keeps its read-out (a card the file gives
-    // several runners tells none of them it is his)
-    if (from > 0
-        && d.scalar(QStringLiteral("SELECT COUNT(*) FROM TeilnSt WHERE IdNr = ? AND SIKartenNr = ?"), {from, card},
-                    QStringLiteral("TeilnSt"))
-                   .toInt()
-               > 0)
-        return;
-    if (d.scalar(QStringLiteral("SELECT COUNT(*) FROM SITeiln WHERE IdNr = ?"), {runnerId}, QStringLiteral("SITeiln")).toInt() > 0) {
-        teamRow(QString::number(card) + QStringLiteral(": ") + runner,
-                "Chip-Auslesung nicht zum Laeufer verschoben: er hat schon eine");
-        return;
-    }
-    t.siTeiln.Locate(QStringLiteral("SIKartenNr"), card);
-    t.siTeiln.Edit();
-    fld(t.siTeiln, "IdNr").SetAsInteger(runnerId);
-    t.siTeiln.Post();
-}
-
 void TTeilnImport::settleHeldBackCards()
 {
     Tables &t = *m_t;
     db::Database &d = *t.database;
     m_lineTeamRows.clear();
-    m_lineGiven.clear();
+    const QList<THeldCardDecision> decisions = m_zuordnung->DecideHeldBack();
     std::unique_ptr<TRunnerChips> chips;
-    // the runner who holds `chip` and keeps it (not given it by the run, not
-    // given another card held back): "start number, Strecke n: name"
-    const auto keeperOf = [&](int chip, int rowId) {
-        QString keeper;
-        d.eachRow(QStringLiteral("SELECT s.IdNr, t.StartNr, s.LNr, COALESCE(s.Name, ''), COALESCE(s.Vorname, '') "
-                                 "FROM TeilnSt s LEFT JOIN Teiln t ON t.IdNr = s.StIdNr "
-                                 "WHERE s.SIKartenNr = ? AND s.IdNr <> ? ORDER BY t.StartNr, s.LNr, s.IdNr"),
-                  {chip, rowId}, QStringLiteral("TeilnSt"), [&](const QSqlQuery &q) {
-                      const int id = q.value(0).toInt();
-                      if (!keeper.isEmpty() || m_givenByRun.contains({chip, id}) || m_lineGiven.contains({chip, id})
-                          || m_heldBackOf.contains(id))
-                          return;
-                      keeper = q.value(1).toString() + QStringLiteral(", ") + Translate(QStringLiteral("Strecke")) + u' '
-                               + q.value(2).toString() + QStringLiteral(": ")
-                               + (q.value(3).toString() + u' ' + q.value(4).toString()).trimmed();
-                  });
-        return keeper;
-    };
-    QList<const HeldCard *> kept;
-    QList<std::pair<const HeldCard *, QString>> refused;
-    for (const HeldCard &h : std::as_const(m_heldBack)) {
-        if (m_heldBackOf.value(h.rowId) != h.chip)
-            continue; // a later line wrote the row again, or it is gone
-        const QString keeper = keeperOf(h.chip, h.rowId);
-        if (!keeper.isEmpty()) {
-            refused.append({&h, keeper});
-            continue;
-        }
-        if (!t.teilnSt.Locate(QStringLiteral("IdNr"), h.rowId))
-            continue;
+    // the runner row `rowId` in edit, its registered number noted first
+    const auto editRow = [&](int rowId) {
         if (!chips && chipsRegistered())
             chips = std::make_unique<TRunnerChips>(t.teilnSt, t.siTeiln);
         if (chips)
-            chips->Typed(h.rowId);
-        t.teilnSt.Locate(QStringLiteral("IdNr"), h.rowId);
+            chips->Typed(rowId);
+        t.teilnSt.Locate(QStringLiteral("IdNr"), rowId);
         t.teilnSt.Edit();
-        fld(t.teilnSt, "SIKartenNr").SetAsInteger(h.chip);
+    };
+    for (const THeldCardDecision &h : decisions) {
+        if (!h.keeper.isEmpty() || !t.teilnSt.Locate(QStringLiteral("IdNr"), h.card.rowId))
+            continue;
+        editRow(h.card.rowId);
+        fld(t.teilnSt, "SIKartenNr").SetAsInteger(h.card.chip);
         if (db::Field *registered = t.teilnSt.FindField(QLatin1String(RegisteredChipColumn)))
             registered->Clear();
         t.teilnSt.Post();
-        m_lineGiven.insert({h.chip, h.rowId});
-        kept.append(&h);
-        auto it = m_fileCards.find(h.chip);
-        if (it == m_fileCards.end()) {
-            it = m_fileCards.insert(h.chip, {});
-            m_fileCardOrder.append(h.chip);
-        }
-        it->append(h.runner);
     }
-    for (const HeldCard *h : std::as_const(kept))
-        linkCardReadout(h->chip, h->rowId, h->runner);
-    for (const auto &[h, keeper] : std::as_const(refused)) {
+    for (const THeldCardDecision &h : decisions) {
+        if (h.keeper.isEmpty())
+            continue;
         // the runner of the file keeps what his row holds, where no other
         // runner holds that now
-        if (t.teilnSt.Locate(QStringLiteral("IdNr"), h->rowId)) {
+        if (t.teilnSt.Locate(QStringLiteral("IdNr"), h.card.rowId)) {
             const int own = FieldAsIntDef(fld(t.teilnSt, "SIKartenNr"));
             if (own > 0
-                && d.scalar(QStringLiteral("SELECT COUNT(*) FROM TeilnSt WHERE SIKartenNr = ? AND IdNr <> ?"), {own, h->rowId},
-                            QStringLiteral("TeilnSt"))
+                && d.scalar(QStringLiteral("SELECT COUNT(*) FROM TeilnSt WHERE SIKartenNr = ? AND IdNr <> ?"),
+                            {own, h.card.rowId}, QStringLiteral("TeilnSt"))
                            .toInt()
                        > 0) {
-                if (!chips && chipsRegistered())
-                    chips = std::make_unique<TRunnerChips>(t.teilnSt, t.siTeiln);
-                if (chips)
-                    chips->Typed(h->rowId);
-                t.teilnSt.Locate(QStringLiteral("IdNr"), h->rowId);
-                t.teilnSt.Edit();
+                editRow(h.card.rowId);
                 fld(t.teilnSt, "SIKartenNr").SetAsInteger(-1);
                 t.teilnSt.Post();
             }
         }
-        teamRow(QString::number(h->chip) + QStringLiteral(": ") + keeper + QStringLiteral("; ") + h->runner, CardKeptByHolder);
+        teamRow(QString::number(h.card.chip) + QStringLiteral(": ") + h.keeper + QStringLiteral("; ") + h.card.runner,
+                CardKeptByHolder);
     }
     if (chips)
         chips->Settle();
-    m_givenByRun.unite(m_lineGiven);
-    m_lineGiven.clear();
     // a card the file gives several runners stays with each of them
-    for (int chip : std::as_const(m_fileCardOrder)) {
-        const QStringList &runners = m_fileCards.value(chip);
-        if (runners.size() > 1)
-            teamRow(QString::number(chip) + QStringLiteral(": ") + runners.join(QStringLiteral("; ")),
-                    "Chipnummer in der Datei mehreren Laeufern gegeben: alle behalten sie");
-    }
+    for (const auto &[chip, runners] : m_zuordnung->CardsGivenSeveral())
+        teamRow(QString::number(chip) + QStringLiteral(": ") + runners.join(QStringLiteral("; ")),
+                "Chipnummer in der Datei mehreren Laeufern gegeben: alle behalten sie");
     if (OnTeamRow) {
         for (const auto &row : std::as_const(m_lineTeamRows))
             OnTeamRow(row.first, row.second);
     }
     m_lineTeamRows.clear();
+}
+
+void TTeilnImport::placeReadOuts()
+{
+    Tables &t = *m_t;
+    const TReadOutPlan plan = m_zuordnung->PlanReadOuts();
+    // out of the way first (a runner row holds one read-out at a time), then
+    // to their runners, or to none: a number of its own below 0 each
+    const auto move = [&](int from, int to) {
+        if (!t.siTeiln.Locate(QStringLiteral("IdNr"), from))
+            return false;
+        t.siTeiln.Edit();
+        fld(t.siTeiln, "IdNr").SetAsInteger(to);
+        t.siTeiln.Post();
+        return true;
+    };
+    QList<bool> aside;
+    for (int i = 0; i < plan.moves.size(); ++i)
+        aside.append(move(plan.moves.at(i).from, ReadOutAside + i));
+    int unlinked = LowestUnlinkedReadOut(*t.database);
+    for (int i = 0; i < plan.moves.size(); ++i) {
+        if (aside.at(i))
+            move(ReadOutAside + i, plan.moves.at(i).to > 0 ? plan.moves.at(i).to : --unlinked);
+    }
+    m_counts.ReadOutsUnlinked = plan.unlinked;
+    if (OnTeamRow) {
+        for (const auto &row : plan.rows)
+            OnTeamRow(row.first, row.second);
+    }
 }
 
 } // namespace rdesk

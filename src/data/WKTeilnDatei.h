@@ -10,7 +10,6 @@
 
 #include <QHash>
 #include <QPair>
-#include <QSet>
 #include <QVariant>
 #include <QVector>
 #include <QString>
@@ -28,6 +27,7 @@ class Table;
 
 class IProgressBox;
 class TRlyWKDaten;
+class TTeilnZuordnung;
 
 // ---- Export ------------------------------------------------------------------
 // Writes the format line and one line per team of the event in `folder` (the
@@ -103,9 +103,10 @@ struct TTeilnImportCounts
     // by "Staffeln: Loeschen und neu erzeugen" (its runners are counted in
     // RunnersRemoved too)
     int TeamsRemoved = 0;
-    // card read-outs the run linked to no runner: of the teams "Loeschen und
-    // neu erzeugen" removes, of runner rows the leg sync deletes, of persons
-    // whose row the file gives another runner
+    // card read-outs linked to a runner before the run and to none after it
+    // (each a row): of the teams "Loeschen und neu erzeugen" removes, of
+    // runner rows the leg sync deletes, of persons who left their rows or
+    // whom the file gives another card, where no runner holds their card
     int ReadOutsUnlinked = 0;
 };
 
@@ -151,11 +152,13 @@ public:
     std::function<void(const QString &text, const QString &message)> OnCategoryRow;
     // What an imported line did beyond its counts: a team of the event put
     // into another category or club, a runner row deleted with the values
-    // typed for him (and his read-out linked to no runner), a leg group of
-    // the file placed on no runner row, a runner of the event whose row the
-    // file gives another person (with the values he loses), a value the file
-    // leaves empty for a runner it gives again. The text and the
-    // (untranslated) message, given once the line is stored.
+    // typed for him, a leg group of the file placed on no runner row, a
+    // runner of the event whose row the file gives another person (with the
+    // values he loses), a value the file leaves empty for a runner it gives
+    // again. The text and the (untranslated) message, given once the line is
+    // stored. After the last line: the cards held back and given to several
+    // runners, and each card read-out that ends on another runner than
+    // before or on none (WKTeilnZuordnung.h).
     std::function<void(const QString &text, const QString &message)> OnTeamRow;
 
     // Opens the six tables and takes their table locks; false when another
@@ -202,17 +205,13 @@ private:
     // that names it (cursor on it) under "Kategorien: Loeschen und neu
     // erzeugen"; `restored` for one that came back with its own values.
     void renewCategory(int nr, QString kurz, const QString &lang, const QString &start, int legs, bool restored);
-    // The read-out of `card` goes to the runner row `runnerId` (`runner`: as
-    // the protocol names him), unless he has a read-out of his own (a row
-    // says so) or a runner who holds the card has it.
-    void linkCardReadout(int card, int runnerId, const QString &runner);
-    // Whether a runner row other than `rowId` and `except` holds `card` that
-    // the run did not give it.
-    bool cardHeldByAnother(int card, int rowId, const QList<int> &except) const;
     // After the last line: each card held back goes to its runner where no
     // runner of the event keeps it, else a row names both; cards the file
     // gave to several runners are a row.
     void settleHeldBackCards();
+    // Then the card read-outs go where TTeilnZuordnung::PlanReadOuts says,
+    // with their rows.
+    void placeReadOuts();
     // The rows of the current line (OnTeamRow).
     void teamRow(const QString &text, const char *message);
     // The team as the protocol names it, and one of its legs.
@@ -232,23 +231,11 @@ private:
     // A runner row of a team of the event as a line wrote it: what it held
     // before and after, and what the file gave for the leg.
     struct LegWritten;
-    // After the legs of a team of the event are written: who of its persons
-    // the file's runners are (as the entry imports compare names), each
-    // person another runner took the row of named with the values she lost,
-    // and each person the file gives again named with the values it left
-    // empty.
+    // After the legs of a team of the event are written (who of its persons
+    // the file's runners are: MatchLegPersons): each person another runner
+    // took the row of named with the values she lost, and each person the
+    // file gives again named with the values it left empty.
     void noteRunnersReplaced(const QString &teamText, const QList<LegWritten> &written, const QList<int> &runnerOf);
-    // Who of the persons of the rows (`written`) each runner of the file is:
-    // for each person the runner (-1: none), for each runner the person.
-    static void matchPersons(const QList<LegWritten> &written, QList<int> &runnerOf, QList<int> &personOf);
-    // The read-outs of the persons of a line who left their rows: with her to
-    // her new row (`runnerOf`), else to no runner; not a read-out of a card
-    // the line gives (`givenCards`): it goes to that runner.
-    void moveReadOuts(const QString &teamText, const QList<LegWritten> &written, const QList<int> &runnerOf,
-                      const QSet<int> &givenCards);
-    // Links the read-out with the number of its own below 0 the next read-out
-    // linked to no runner takes (the cursor of the read-outs on it).
-    void unlinkReadOut();
 
     TRlyWKDaten &m_daten;
     QString m_folder;
@@ -258,24 +245,8 @@ private:
     QList<QPair<QString, QString>> m_lineCategoryRows;
     // team and runner rows of the current line, given once it is stored
     QList<QPair<QString, QString>> m_lineTeamRows;
-    // A card the file gives a runner while another runner of the event holds
-    // it: given after the last line where that runner lets go of it.
-    struct HeldCard
-    {
-        int rowId = 0, chip = 0;
-        QString runner;
-    };
-    QList<HeldCard> m_heldBack, m_lineHeldBack;
-    // the card held back of each runner row (a later line that writes the
-    // row, or deletes it, takes it away)
-    QHash<int, int> m_heldBackOf;
-    // the cards the run gave to runner rows (card, row), and the runners the
-    // file gives each card, in order; those of the current line
-    QSet<QPair<int, int>> m_givenByRun, m_lineGiven;
-    QHash<int, QStringList> m_fileCards;
-    QList<int> m_fileCardOrder;
-    QList<QPair<int, QString>> m_lineFileCards;
-    QList<int> m_lineRowsWritten;
+    // who is who: the persons, cards and read-outs of the run (tables open)
+    std::unique_ptr<TTeilnZuordnung> m_zuordnung;
     // Whether a runner of the event is registered with a chip other than
     // his card (RunnerChips.h), read once a run: without one the numbers
     // need no settling.

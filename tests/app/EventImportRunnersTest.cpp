@@ -141,6 +141,77 @@ QList<int> SetUpOneLegTeams(EmptyProgram &program, const QList<std::tuple<int, Q
     return runners;
 }
 
+// A new event with category 1 "H21" of two legs and two teams of club 1
+// "OLB Bern": start number 1 "Bern" with Alt Anna (card 500001) and Berg
+// Beat (500002), start number 2 "Thun" with Cron Carla (500003) and Dorn Dora
+// (500004); every card read. CSV with ";" and the double quote.
+void SetUpTwoTeamsRead(EmptyProgram &program)
+{
+    NewEvent(program);
+    AddRow("Club", {{"ClubNr", 1}, {"Ort", QStringLiteral("Bern")}, {"Abk", "OLB"}});
+    AddRow("Kat", {{"KatNr", 1}, {"KatKurz", "H21"}, {"KatLang", "Herren"}, {"AnzL", 2}});
+    AddTeam(1, 1, QStringLiteral("Bern"), 1, 1, 2);
+    AddTeam(2, 2, QStringLiteral("Thun"), 1, 1, 2);
+    const struct
+    {
+        int team, leg;
+        const char *name, *vorname;
+        int card;
+    } runners[] = {{1, 1, "Alt", "Anna", 500001}, {1, 2, "Berg", "Beat", 500002}, {2, 1, "Cron", "Carla", 500003}, {2, 2, "Dorn", "Dora", 500004}};
+    for (const auto &r : runners) {
+        const QString key = QStringLiteral("%1|%2|").arg(r.team).arg(r.leg);
+        int id = 0;
+        for (const QString &row : Rows("TeilnSt", {"StIdNr", "LNr", "IdNr"}))
+            if (row.startsWith(key))
+                id = row.section(u'|', 2).toInt();
+        ASSERT_GT(id, 0);
+        SetRow("TeilnSt", "IdNr", id, {{"Name", QLatin1String(r.name)}, {"Vorname", QLatin1String(r.vorname)}, {"SIKartenNr", r.card}});
+        AddRow("SITeiln", {{"IdNr", id}, {"SIKartenNr", r.card}, {"SICnt", 5}});
+    }
+    UrAppCfg->CSVDelim = 1;
+    UrAppCfg->CSVStringDelim = 0;
+}
+
+// The read-outs of the open event: card, then the start number, leg and
+// family name of the runner it is linked to ("-": none), sorted.
+QStringList ReadOutsByRunner()
+{
+    QHash<int, QString> runners;
+    QHash<int, int> startNrs;
+    for (const QString &t : Rows("Teiln", {"IdNr", "StartNr"}))
+        startNrs.insert(t.section(u'|', 0, 0).toInt(), t.section(u'|', 1).toInt());
+    for (const QString &r : Rows("TeilnSt", {"IdNr", "StIdNr", "LNr", "Name"}))
+        runners.insert(r.section(u'|', 0, 0).toInt(),
+                       QStringLiteral("%1|%2|%3").arg(startNrs.value(r.section(u'|', 1, 1).toInt())).arg(r.section(u'|', 2, 2), r.section(u'|', 3)));
+    QStringList readOuts;
+    for (const QString &s : Rows("SITeiln", {"SIKartenNr", "IdNr"})) {
+        const int id = s.section(u'|', 1).toInt();
+        readOuts << s.section(u'|', 0, 0) + u'|' + (id > 0 ? runners.value(id, QStringLiteral("?")) : QStringLiteral("-"));
+    }
+    readOuts.sort();
+    return readOuts;
+}
+
+// The event's own export ("wettkampf.csv" of the program folder) with the
+// fields of its first two team lines, start numbers 1 and 2.
+struct ExportedTeams
+{
+    QString file;
+    QStringList lines, team1, team2;
+};
+
+void ExportTeams(EmptyProgram &program, ExportedTeams &exported)
+{
+    exported.file = program.folder.file(QStringLiteral("wettkampf.csv"));
+    ASSERT_TRUE(ExportEventTeams(*RlyWKDaten, RlyWKDaten->EventFolder, exported.file, InterfaceOptions(*UrAppCfg, 0), SSMMSS, nullptr));
+    ASSERT_TRUE(readTextLines(exported.file, exported.lines));
+    ASSERT_GE(exported.lines.size(), 3);
+    exported.team1 = exported.lines.at(1).split(u';');
+    exported.team2 = exported.lines.at(2).split(u';');
+    ASSERT_EQ(exported.team1.first(), QStringLiteral("1"));
+    ASSERT_EQ(exported.team2.first(), QStringLiteral("2"));
+}
+
 } // namespace
 
 // This year's entry list numbered its teams from 1; then last year's
@@ -356,14 +427,10 @@ TEST(EventImportRunners, APersonTheFileGivesAgainIsNamedOnlyWithTheValuesItLeave
         // Eva did not come: her leg is nobody's yet, with a card typed for it
         SetRow("TeilnSt", "Name", QStringLiteral("Eva"),
                {{"Name", Translate(QStringLiteral("N.N."))}, {"Vorname", QString()}, {"SIKartenNr", 777}});
-        const QString file = program.folder.file(QStringLiteral("wettkampf.csv"));
-        ASSERT_TRUE(ExportEventTeams(*RlyWKDaten, RlyWKDaten->EventFolder, file, InterfaceOptions(*UrAppCfg, 0), SSMMSS, nullptr));
-        QStringList lines;
-        ASSERT_TRUE(readTextLines(file, lines));
-        ASSERT_GE(lines.size(), 3);
-        QStringList team1 = lines.at(1).split(u';'), team2 = lines.at(2).split(u';');
-        ASSERT_EQ(team1.first(), QStringLiteral("1"));
-        ASSERT_EQ(team2.first(), QStringLiteral("2"));
+        ExportedTeams exported;
+        ASSERT_NO_FATAL_FAILURE(ExportTeams(program, exported));
+        const QString &file = exported.file;
+        QStringList &lines = exported.lines, &team1 = exported.team1, &team2 = exported.team2;
         ASSERT_GT(team2.size(), group(5, Id));
         ASSERT_EQ(team2.at(group(1, Card)), QStringLiteral("10121"));
         ASSERT_EQ(team2.at(group(1, Id)), QStringLiteral("\"A-1\""));
@@ -602,12 +669,16 @@ TEST(EventImportRunners, APersonTheFileReplacesTakesHerValuesWithHer)
 // his: Carla of team 2 holds rented card 500003 with her read-out, and last
 // year's file gives it to Fritz of team 7. Where a later line of the file
 // gives Carla another card, Fritz takes it and the read-out goes with the
-// card. A read-out of a card the file gives a runner who has a read-out of
-// his own is not moved to him.
+// card. Where the file gives Fritz, whose card 700007 was read, the card of
+// a read-out linked to no runner, that read-out goes to him and his own to
+// no runner: a read-out stays only with the runner who holds its card.
 TEST(EventImportRunners, ACardAnotherRunnerHoldsIsNotGivenTwice)
 {
     const char *kept = "Chipnummer hat schon ein anderer Laeufer: der erste behaelt sie, der Laeufer der Datei nicht";
     const char *notMoved = "Chip-Auslesung nicht zum Laeufer verschoben: er hat schon eine";
+    const char *linked = "Chip-Auslesung ohne Laeufer dem Laeufer mit ihrer Chipnummer zugeordnet";
+    const char *otherCard =
+        "Chip-Auslesung eines Laeufers, dem die Datei eine andere Chipnummer gibt: keinem Laeufer mehr zugeordnet";
     const struct
     {
         const char *name;
@@ -641,8 +712,9 @@ TEST(EventImportRunners, ACardAnotherRunnerHoldsIsNotGivenTwice)
          {TeamColumns(7, QStringLiteral("Thun"), 1) + Group(QStringLiteral("Fritz"), QStringLiteral("Vor"), {}, {}, QStringLiteral("500004"))},
          true,
          {"2|Carla|500003", "7|Fritz|500004"},
-         {"500003|2", "500004|-", "700007|7"},
-         {{QStringLiteral("500004: 7 OLB Bern Thun, Strecke 1: Fritz Vor"), notMoved}}},
+         {"500003|2", "500004|7", "700007|-"},
+         {{QStringLiteral("500004: 7 OLB Bern Thun, Strecke 1: Fritz Vor"), linked},
+          {QStringLiteral("700007: 7 OLB Bern Thun, Strecke 1: Fritz Vor"), otherCard}}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -679,7 +751,7 @@ TEST(EventImportRunners, ACardAnotherRunnerHoldsIsNotGivenTwice)
         readOuts.sort();
         EXPECT_EQ(readOuts, c.readOuts) << shown;
         int named = 0;
-        for (const char *message : {kept, notMoved})
+        for (const char *message : {kept, notMoved, linked, otherCard})
             named += int(rows.filter(Translate(QLatin1String(message))).size());
         EXPECT_EQ(named, c.expected.size()) << shown;
         for (auto [text, message] : c.expected) {
@@ -729,6 +801,127 @@ TEST(EventImportRunners, DeleteAndRecreateNamesAndCountsWhatItRemoves)
     EXPECT_EQ(readOuts.at(1), QStringLiteral("4711|-1")) << shown;
     w->close();
     QApplication::processEvents();
+}
+
+// The issue of two runners of a team who exchange legs, through the
+// event's own export: team 1 has Alt Anna (card 500001) on leg 1 and Berg
+// Beat (500002) on leg 2, team 2 Cron Carla (500003) and Dorn Dora (500004),
+// every card read. Each read-out goes with its runner to her new leg, or to
+// the runner the file gives its card, whatever the order of the lines, under
+// "Hinzufuegen und aendern" and "Nur vorhandene aendern"; each that ends on
+// another runner is a row naming both runners, and one whose runner the file
+// gives a new card ends on none, named and counted.
+TEST(EventImportRunners, ReadOutsFollowTheirRunnersThroughExchangesAndMoves)
+{
+    // a field of a leg group in a team's line: 23 team columns, then 11 a leg
+    const auto group = [](int leg, int field) { return 23 + 11 * (leg - 1) + field; };
+    enum { Card = 8 };
+    const auto groupOf = [&](const QStringList &line, int leg) { return line.mid(group(leg, 0), 11); };
+    const auto setGroup = [&](QStringList &line, int leg, const QStringList &fields) {
+        for (int f = 0; f < 11; ++f)
+            line[group(leg, f)] = fields.at(f);
+    };
+    const char *moved = "Chip-Auslesung einem anderen Laeufer zugeordnet";
+    const char *otherCard =
+        "Chip-Auslesung eines Laeufers, dem die Datei eine andere Chipnummer gibt: keinem Laeufer mehr zugeordnet";
+    // the runners as the protocol names them, on a leg of a team
+    const auto runner = [](const char *team, int leg, const char *name) {
+        return QStringLiteral("%1, Strecke %2: %3").arg(QLatin1String(team)).arg(leg).arg(QLatin1String(name));
+    };
+    const QString anna1 = runner("1 OLB Bern Bern", 1, "Alt Anna"), anna2 = runner("1 OLB Bern Bern", 2, "Alt Anna");
+    const QString beat1 = runner("1 OLB Bern Bern", 1, "Berg Beat"), beat2 = runner("1 OLB Bern Bern", 2, "Berg Beat");
+    const QString beatThun = runner("2 OLB Bern Thun", 1, "Berg Beat");
+    const QString carla1 = runner("1 OLB Bern Bern", 1, "Cron Carla"), carlaThun = runner("2 OLB Bern Thun", 1, "Cron Carla");
+    const auto moves = [](int card, const QString &from, const QString &to) {
+        return QStringLiteral("%1: %2 -> %3").arg(card).arg(from, to);
+    };
+    const struct
+    {
+        const char *name;
+        std::function<void(QStringList &team1, QStringList &team2)> change;
+        QStringList readOuts;                             // card|start number|leg|name, sorted
+        QList<std::pair<QString, const char *>> expected; // rows: text and message
+        int unlinked;
+    } cases[] = {
+        {"Anna and Beat exchanged",
+         [&](QStringList &t1, QStringList &) {
+             const QStringList anna = groupOf(t1, 1);
+             setGroup(t1, 1, groupOf(t1, 2));
+             setGroup(t1, 2, anna);
+         },
+         {"500001|1|2|Alt", "500002|1|1|Berg", "500003|2|1|Cron", "500004|2|2|Dorn"},
+         {{moves(500001, anna1, anna2), moved}, {moves(500002, beat2, beat1), moved}},
+         0},
+        {"Anna and Beat exchanged, Anna with a new card",
+         [&](QStringList &t1, QStringList &) {
+             const QStringList anna = groupOf(t1, 1);
+             setGroup(t1, 1, groupOf(t1, 2));
+             setGroup(t1, 2, anna);
+             t1[group(2, Card)] = QStringLiteral("600001");
+         },
+         {"500001|-", "500002|1|1|Berg", "500003|2|1|Cron", "500004|2|2|Dorn"},
+         {{moves(500002, beat2, beat1), moved}, {QStringLiteral("500001: ") + anna2, otherCard}},
+         1},
+        {"Carla of team 2 onto leg 1, whose runner Anna moves on to leg 2, Beat to team 2",
+         [&](QStringList &t1, QStringList &t2) {
+             const QStringList anna = groupOf(t1, 1), beat = groupOf(t1, 2), carla = groupOf(t2, 1);
+             setGroup(t1, 1, carla);
+             setGroup(t1, 2, anna);
+             setGroup(t2, 1, beat);
+         },
+         {"500001|1|2|Alt", "500002|2|1|Berg", "500003|1|1|Cron", "500004|2|2|Dorn"},
+         {{moves(500001, anna1, anna2), moved}, {moves(500002, beat2, beatThun), moved}, {moves(500003, carlaThun, carla1), moved}},
+         0},
+    };
+    for (const auto &c : cases) {
+        for (const char *mode : {"rb_TeilnAddUpdate", "rb_TeilnUpdate"}) {
+            for (const bool team2First : {false, true}) {
+                SCOPED_TRACE(std::string(c.name) + ", " + mode + (team2First ? ", team 2's line first" : ""));
+                ScopedLocale locale("de_DE");
+                EmptyProgram program;
+                SetUpTwoTeamsRead(program);
+                ExportedTeams exported;
+                ASSERT_NO_FATAL_FAILURE(ExportTeams(program, exported));
+                const QString &file = exported.file;
+                QStringList &lines = exported.lines, &team1 = exported.team1, &team2 = exported.team2;
+                ASSERT_EQ(lines.size(), 3);
+                ASSERT_EQ(team1.at(group(1, Card)), QStringLiteral("500001"));
+                ASSERT_EQ(team1.at(group(2, Card)), QStringLiteral("500002"));
+                c.change(team1, team2);
+                lines[1] = (team2First ? team2 : team1).join(u';');
+                lines[2] = (team2First ? team1 : team2).join(u';');
+                ASSERT_TRUE(writeTextLines(file, lines));
+
+                TRlyWKImportForm *w = RunEventImport(program, file, {mode, "rb_WKImportClubUse", "rb_WKImportKatUse"});
+                ASSERT_NE(w, nullptr);
+                const QStringList rows = Protocol(*w);
+                const std::string shown = rows.join(u'\n').toStdString();
+
+                EXPECT_EQ(ReadOutsByRunner(), c.readOuts) << shown;
+                // every read-out on a runner is on the runner who holds its card
+                for (const QString &r : Rows("SITeiln", {"IdNr", "SIKartenNr"})) {
+                    const int id = r.section(u'|', 0, 0).toInt();
+                    if (id > 0) {
+                        EXPECT_EQ(Rows("TeilnSt", {"IdNr", "SIKartenNr"}).count(r), 1) << r.toStdString() << '\n' << shown;
+                    }
+                }
+                int named = 0;
+                for (const char *message : {moved, otherCard, "Chip-Auslesung nicht zum Laeufer verschoben: er hat schon eine",
+                                            "Chip-Auslesung eines Laeufers, der seine Strecke verlassen hat: keinem Laeufer mehr zugeordnet"})
+                    named += int(rows.filter(Translate(QLatin1String(message))).size());
+                EXPECT_EQ(named, c.expected.size()) << shown;
+                for (auto [text, message] : c.expected) {
+                    text.replace(QStringLiteral("Strecke"), Translate(QStringLiteral("Strecke")));
+                    EXPECT_TRUE(HasRow(rows, text, message)) << text.toStdString() << '\n' << shown;
+                }
+                EXPECT_EQ(CountCells(rows, "Chip-Auslesungen keinem Laeufer mehr zugeordnet"),
+                          (QStringList{"", QString::number(c.unlinked), ""}))
+                    << shown;
+                w->close();
+                QApplication::processEvents();
+            }
+        }
+    }
 }
 
 } // namespace rdesk::test

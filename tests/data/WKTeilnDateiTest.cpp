@@ -12,6 +12,7 @@
 #include "support/QtTestHelpers.h"
 
 #include <QFile>
+#include <QSqlQuery>
 #include <QProcess>
 
 namespace rdesk {
@@ -375,6 +376,82 @@ TEST_F(WKTeilnDatei, AnImportedCardNumberTakesOverItsReadOut)
     EXPECT_EQ(value(eventFolder(1), QStringLiteral("SITeiln"), QStringLiteral("SIKartenNr"), 1004, QStringLiteral("IdNr")),
               runner);
     EXPECT_EQ(runner.toInt(), 4);
+}
+
+// A card the file itself gives several runners, none of whom held it, stays
+// with each of them, and one row names the card and every runner it went to
+// ("Chipnummer in der Datei mehreren Laeufern gegeben: alle behalten sie"):
+// two legs of one line, two lines in either order, a team made anew. A card
+// one runner held before and the file gives another too stays with him
+// alone (a row of its own).
+TEST_F(WKTeilnDatei, ACardTheFileGivesSeveralRunnersStaysWithEachAndIsARow)
+{
+    // columns: 0 start number; leg 1's group from 23 (card 31), leg 2's from 34 (card 42)
+    constexpr int Card1 = 31, Card2 = 42;
+    const QString runner1 = QStringLiteral("101 OLVB Baden Team 1, %1 1: L\u00e4ufer1 Vor1").arg(Translate(QStringLiteral("Strecke")));
+    const QString runner2 = QStringLiteral("101 OLVB Baden Team 1, %1 2: L\u00e4ufer2 Vor2").arg(Translate(QStringLiteral("Strecke")));
+    const QString runner4 = QStringLiteral("102 OLZ Z\u00fcrich Team 2, %1 1: L\u00e4ufer4 Vor4").arg(Translate(QStringLiteral("Strecke")));
+    const QString several = QStringLiteral("Chipnummer in der Datei mehreren Laeufern gegeben: alle behalten sie");
+    const struct
+    {
+        const char *what;
+        int action;
+        QList<std::pair<int, QList<std::pair<int, QString>>>> changes; // line (1-based) and its columns
+        bool reversed;                                                  // the lines in the other order
+        QStringList holders;                                            // start number|leg of each runner with card 7777
+        QStringList rows;                                               // the row's text
+    } cases[] = {
+        {"two legs of one line", 3, {{1, {{Card1, QStringLiteral("7777")}, {Card2, QStringLiteral("7777")}}}}, false,
+         {"101|1", "101|2"}, {QStringLiteral("7777: ") + runner1 + QStringLiteral("; ") + runner2}},
+        {"two lines", 3, {{1, {{Card1, QStringLiteral("7777")}}}, {2, {{Card1, QStringLiteral("7777")}}}}, false,
+         {"101|1", "102|1"}, {QStringLiteral("7777: ") + runner1 + QStringLiteral("; ") + runner4}},
+        {"two lines, the second first", 3, {{1, {{Card1, QStringLiteral("7777")}}}, {2, {{Card1, QStringLiteral("7777")}}}}, true,
+         {"101|1", "102|1"}, {QStringLiteral("7777: ") + runner4 + QStringLiteral("; ") + runner1}},
+        {"two lines, update only", 1, {{1, {{Card1, QStringLiteral("7777")}}}, {2, {{Card1, QStringLiteral("7777")}}}}, false,
+         {"101|1", "102|1"}, {QStringLiteral("7777: ") + runner1 + QStringLiteral("; ") + runner4}},
+        {"teams anew", 0, {{1, {{Card1, QStringLiteral("7777")}, {Card2, QStringLiteral("7777")}}}}, false,
+         {"101|1", "101|2"}, {QStringLiteral("7777: ") + runner1 + QStringLiteral("; ") + runner2}},
+        {"a card one runner held before", 3, {{1, {{Card2, QStringLiteral("1001")}}}}, false, {}, {}},
+    };
+    int event = 1;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString f = newFilledEvent(++event);
+        QStringList lines;
+        ASSERT_TRUE(readTextLines(exportTo(event, QStringLiteral("all.csv"), 0), lines));
+        for (const auto &[line, columns] : c.changes)
+            lines[line] = withColumns(lines.at(line), columns);
+        if (c.reversed)
+            std::reverse(lines.begin() + 1, lines.end());
+        TTeilnImportOptions o = options(c.action);
+        o.clubNew = o.katNew = false;
+        TTeilnImport run(*daten, f, o);
+        QStringList rows;
+        run.OnTeamRow = [&](const QString &text, const QString &message) { rows << text + u'|' + message; };
+        ASSERT_TRUE(run.OpenTables());
+        ASSERT_TRUE(run.Run(writeLines(lines), nullptr));
+        run.CloseTables();
+        const std::string shown = rows.join(u'\n').toStdString();
+        QStringList holders;
+        {
+            auto d = db::Database::open(f);
+            d->eachRow(QStringLiteral("SELECT t.StartNr, r.LNr FROM TeilnSt r JOIN Teiln t ON t.IdNr = r.StIdNr "
+                                      "WHERE r.SIKartenNr = 7777 ORDER BY t.StartNr, r.LNr"),
+                       {}, QStringLiteral("TeilnSt"),
+                       [&](const QSqlQuery &q) { holders << q.value(0).toString() + u'|' + q.value(1).toString(); });
+        }
+        EXPECT_EQ(holders, c.holders) << shown;
+        QStringList named = rows.filter(u'|' + several);
+        named.replaceInStrings(u'|' + several, QString());
+        EXPECT_EQ(named, c.rows) << shown;
+        if (c.holders.isEmpty()) {
+            // the runner who held it keeps it: the row of a card another runner holds
+            EXPECT_EQ(value(f, QStringLiteral("TeilnSt"), QStringLiteral("IdNr"), 1, QStringLiteral("SIKartenNr")).toInt(), 1001);
+            EXPECT_EQ(rows.filter(QStringLiteral("1001: 101, ")).filter(QStringLiteral("Chipnummer hat schon ein anderer Laeufer")).size(), 1)
+                << shown;
+        }
+        ASSERT_EQ(open(1), 0);
+    }
 }
 
 // The clubs anew ("Vereine: Loeschen und neu erzeugen") by the rule of the
