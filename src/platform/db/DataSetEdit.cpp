@@ -121,18 +121,11 @@ bool DataSet::EditAsStored()
         if (e.ErrorCode() != ErrRecordChanged || m_state != DataSetState::Browse)
             throw;
     }
-    const RowData stored = StoredCurrentRow();
-    if (stored.version < 0 || stored.values.size() != m_storedCount)
+    if (!TakeOverStoredRow(StoredCurrentRow()))
         return false;
+    // Nobody saw the row as it was read before: the edit answers for the
+    // row as stored now.
     m_seen.clear();
-    m_unread = false;
-    m_buf = stored.values;
-    m_bufVersion = stored.version;
-    m_calcCache.remove(m_bufId);
-    m_calc = QVector<QVariant>(m_calcDefs.size());
-    computeCalcFields();
-    if (!m_disableCount)
-        emit rowChanged(m_pos);
     Edit();
     return true;
 }
