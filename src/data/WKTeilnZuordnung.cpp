@@ -362,6 +362,10 @@ TReadOutPlan TTeilnZuordnung::PlanReadOuts() const
     QHash<int, int> cardOf;
     m_database.eachRow(QStringLiteral("SELECT IdNr, SIKartenNr FROM TeilnSt WHERE SIKartenNr > 0"), {},
                        QStringLiteral("TeilnSt"), [&](const QSqlQuery &q) { cardOf.insert(q.value(0).toInt(), q.value(1).toInt()); });
+    // the runner rows there are now
+    QSet<int> rowsNow;
+    m_database.eachRow(QStringLiteral("SELECT IdNr FROM TeilnSt"), {}, QStringLiteral("TeilnSt"),
+                       [&](const QSqlQuery &q) { rowsNow.insert(q.value(0).toInt()); });
     // (a read-out without a card number is held by the runner it read)
     const auto holds = [&](int rowId, int chip) { return rowId > 0 && (chip <= 0 || cardOf.value(rowId, -1) == chip); };
     const auto rowGone = [&](int rowId) { return m_allGone || m_gone.contains(rowId); };
@@ -382,7 +386,8 @@ TReadOutPlan TTeilnZuordnung::PlanReadOuts() const
     {
         const ReadOut *readOut = nullptr;
         int now = 0;                   // its IdNr now
-        int withPerson = 0, stays = 0, byCard = 0; // the runners it may go to, best first (0: none)
+        // the runners it may go to, best first (0: none)
+        int withPerson = 0, stays = 0, byCard = 0, person = 0;
         int to = 0;                    // where it goes (0: none)
     };
     QList<Decision> open;
@@ -406,21 +411,34 @@ TReadOutPlan TTeilnZuordnung::PlanReadOuts() const
             // (a read-out without a card number goes with its person only)
             if (r.chip > 0 && !rowGone(r.rowBefore) && holds(r.rowBefore, r.chip))
                 d.stays = r.rowBefore;
+            // The person it read, where the run left her in the event with
+            // another card: it is her run, unless another runner holds its card.
+            if (person > 0 && !rowGone(person) && rowsNow.contains(person))
+                d.person = person;
         }
         d.byCard = fileHolder(r.chip);
         open.append(d);
     }
-    // with her person first, then where it is, then to the runner the file
-    // gives its card; a runner row takes one read-out
-    for (int Decision::*candidate : {&Decision::withPerson, &Decision::stays, &Decision::byCard}) {
+    // With her person where she holds its card, then where it is, then to
+    // the runner the file gives its card, then with her person all the same;
+    // a runner row takes one read-out, his own before one linked to no
+    // runner that the file gives him the card of.
+    const auto assign = [&](int Decision::*candidate, bool linked) {
         for (Decision &d : open) {
             const int row = d.*candidate;
-            if (d.to != 0 || row == 0 || taken.contains(row))
+            if (d.to != 0 || row == 0 || taken.contains(row) || (d.readOut->rowBefore > 0) != linked)
                 continue;
             d.to = row;
             taken.insert(row);
         }
+    };
+    for (const bool linked : {true, false}) {
+        assign(&Decision::withPerson, linked);
+        assign(&Decision::stays, linked);
     }
+    assign(&Decision::byCard, true);
+    assign(&Decision::person, true);
+    assign(&Decision::byCard, false);
     const auto named = [&](const ReadOut &r) { return QString::number(r.chip) + QStringLiteral(": "); };
     const auto row = [&](const QString &text, const char *message) {
         plan.rows.append({text, QString::fromLatin1(message)});
@@ -443,7 +461,7 @@ TReadOutPlan TTeilnZuordnung::PlanReadOuts() const
             continue;
         }
         // a runner it would go to has one of his own
-        const int refused = d.withPerson ? d.withPerson : d.stays ? d.stays : d.byCard;
+        const int refused = d.withPerson ? d.withPerson : d.stays ? d.stays : d.byCard ? d.byCard : d.person;
         if (refused != 0)
             row(named(r) + RunnerText(refused), ReadOutNotMoved);
         if (!wasLinked)

@@ -16,10 +16,13 @@
 // itself gives several runners stays with each of them.
 //
 // Read-outs. A card read-out (`SITeiln`, linked to its runner by his IdNr)
-// goes with its person to the row she is on after the run, or to the runner
-// the file gives its card, and it ends on a runner only who holds its card:
-// the team's settling takes each leg's card from the runner its read-out is
-// linked to. Every read-out is decided once, after the last line, from the
+// goes with the person it read to the row she is on after the run where she
+// holds its card; else to the runner who holds it (of her row, or the one
+// runner the file gives it); else, where she is still in the event with
+// another card, with her all the same: it is her run (the team's settling
+// takes each leg's card from the runner its read-out is linked to). A
+// runner row takes one read-out, his own before one linked to no runner
+// whose card the file gives him. Every read-out is decided once, after the last line, from the
 // read-outs as they were before the run, where the persons went, the cards
 // the rows hold at the end and the cards the file gave; so exchanges and
 // cycles of runners within and between teams resolve. Each read-out that

@@ -669,9 +669,8 @@ TEST(EventImportRunners, APersonTheFileReplacesTakesHerValuesWithHer)
 // his: Carla of team 2 holds rented card 500003 with her read-out, and last
 // year's file gives it to Fritz of team 7. Where a later line of the file
 // gives Carla another card, Fritz takes it and the read-out goes with the
-// card. Where the file gives Fritz, whose card 700007 was read, the card of
-// a read-out linked to no runner, that read-out goes to him and his own to
-// no runner: a read-out stays only with the runner who holds its card.
+// card. A read-out of a card the file gives a runner who has a read-out of
+// his own is not moved to him: his own stays with him.
 TEST(EventImportRunners, ACardAnotherRunnerHoldsIsNotGivenTwice)
 {
     const char *kept = "Chipnummer hat schon ein anderer Laeufer: der erste behaelt sie, der Laeufer der Datei nicht";
@@ -712,9 +711,8 @@ TEST(EventImportRunners, ACardAnotherRunnerHoldsIsNotGivenTwice)
          {TeamColumns(7, QStringLiteral("Thun"), 1) + Group(QStringLiteral("Fritz"), QStringLiteral("Vor"), {}, {}, QStringLiteral("500004"))},
          true,
          {"2|Carla|500003", "7|Fritz|500004"},
-         {"500003|2", "500004|7", "700007|-"},
-         {{QStringLiteral("500004: 7 OLB Bern Thun, Strecke 1: Fritz Vor"), linked},
-          {QStringLiteral("700007: 7 OLB Bern Thun, Strecke 1: Fritz Vor"), otherCard}}},
+         {"500003|2", "500004|-", "700007|7"},
+         {{QStringLiteral("500004: 7 OLB Bern Thun, Strecke 1: Fritz Vor"), notMoved}}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -806,11 +804,11 @@ TEST(EventImportRunners, DeleteAndRecreateNamesAndCountsWhatItRemoves)
 // The issue of two runners of a team who exchange legs, through the
 // event's own export: team 1 has Alt Anna (card 500001) on leg 1 and Berg
 // Beat (500002) on leg 2, team 2 Cron Carla (500003) and Dorn Dora (500004),
-// every card read. Each read-out goes with its runner to her new leg, or to
-// the runner the file gives its card, whatever the order of the lines, under
+// every card read. Each read-out goes with its runner to her new leg, also
+// where the file gives her a new card, or to the runner the file gives its
+// card where its runner left, whatever the order of the lines, under
 // "Hinzufuegen und aendern" and "Nur vorhandene aendern"; each that ends on
-// another runner is a row naming both runners, and one whose runner the file
-// gives a new card ends on none, named and counted.
+// another runner is a row naming both runners.
 TEST(EventImportRunners, ReadOutsFollowTheirRunnersThroughExchangesAndMoves)
 {
     // a field of a leg group in a team's line: 23 team columns, then 11 a leg
@@ -859,9 +857,9 @@ TEST(EventImportRunners, ReadOutsFollowTheirRunnersThroughExchangesAndMoves)
              setGroup(t1, 2, anna);
              t1[group(2, Card)] = QStringLiteral("600001");
          },
-         {"500001|-", "500002|1|1|Berg", "500003|2|1|Cron", "500004|2|2|Dorn"},
-         {{moves(500002, beat2, beat1), moved}, {QStringLiteral("500001: ") + anna2, otherCard}},
-         1},
+         {"500001|1|2|Alt", "500002|1|1|Berg", "500003|2|1|Cron", "500004|2|2|Dorn"},
+         {{moves(500001, anna1, anna2), moved}, {moves(500002, beat2, beat1), moved}},
+         0},
         {"Carla of team 2 onto leg 1, whose runner Anna moves on to leg 2, Beat to team 2",
          [&](QStringList &t1, QStringList &t2) {
              const QStringList anna = groupOf(t1, 1), beat = groupOf(t1, 2), carla = groupOf(t2, 1);
@@ -898,13 +896,6 @@ TEST(EventImportRunners, ReadOutsFollowTheirRunnersThroughExchangesAndMoves)
                 const std::string shown = rows.join(u'\n').toStdString();
 
                 EXPECT_EQ(ReadOutsByRunner(), c.readOuts) << shown;
-                // every read-out on a runner is on the runner who holds its card
-                for (const QString &r : Rows("SITeiln", {"IdNr", "SIKartenNr"})) {
-                    const int id = r.section(u'|', 0, 0).toInt();
-                    if (id > 0) {
-                        EXPECT_EQ(Rows("TeilnSt", {"IdNr", "SIKartenNr"}).count(r), 1) << r.toStdString() << '\n' << shown;
-                    }
-                }
                 int named = 0;
                 for (const char *message : {moved, otherCard, "Chip-Auslesung nicht zum Laeufer verschoben: er hat schon eine",
                                             "Chip-Auslesung eines Laeufers, der seine Strecke verlassen hat: keinem Laeufer mehr zugeordnet"})

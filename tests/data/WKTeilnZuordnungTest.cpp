@@ -5,10 +5,13 @@
 // cards, read in both line orders under "Staffeln: Loeschen und neu
 // erzeugen", "Nur vorhandene aendern" and "Hinzufuegen und aendern". Each is
 // judged against what follows from the file and the event before it, worked
-// out here apart from the import: a read-out ends on the runner the file
-// gives its card (the person it read, wherever she went, or whoever took her
-// card), else on none; the protocol names each read-out that ends on another
-// runner with both runners, and names and counts each that ends on none.
+// out here apart from the import: a read-out ends on the person it read
+// where her team's line puts her with its card; else on the runner who holds
+// its card; else on her all the same, with the card she has now (where she
+// is still in her team and every row was not made anew); a runner takes one,
+// his own first; else it ends on none. The protocol names each read-out that
+// ends on another runner with both runners, and names and counts each that
+// ends on none.
 // RDESK_IMPORT_READOUT_SEEDS=n runs n generated files (default 32).
 
 #include "WKDatenFixture.h"
@@ -20,6 +23,7 @@
 
 #include <QSqlQuery>
 
+#include <optional>
 #include <random>
 
 namespace rdesk {
@@ -71,7 +75,7 @@ public:
             s.unlinkedCards.append(800000 + u);
         s.file = s.before;
         for (int ops = pick(1, 4); ops > 0; --ops)
-            apply(s, pick(0, 5));
+            apply(s, pick(0, 6));
         return s;
     }
 
@@ -79,7 +83,8 @@ public:
     // two teams exchanged, 2 three runners rotated (any teams), 3 a runner
     // replaced by a newcomer, 4 a runner given a new card, 5 a runner moved
     // onto the leg of one who leaves, whose card the file gives a newcomer on
-    // the mover's leg.
+    // the mover's leg, 6 a runner given a new card and her card a newcomer in
+    // place of another runner.
     void apply(Scenario &s, int op)
     {
         const int teams = int(s.file.size());
@@ -145,6 +150,17 @@ public:
             const auto a = any();
             at(a).card = 700000 + ++m_newCards;
             s.how << QStringLiteral("new card %1").arg(shown(a));
+            break;
+        }
+        case 6: {
+            const auto a = any();
+            auto b = any();
+            while (b == a)
+                b = any();
+            const int card = at(a).card;
+            at(a).card = 700000 + ++m_newCards;
+            at(b) = {QStringLiteral("N%1").arg(++m_newcomers), card, false};
+            s.how << QStringLiteral("new card %1, its card to a newcomer on %2").arg(shown(a), shown(b));
             break;
         }
         default: {
@@ -265,43 +281,91 @@ Expected Judge(const Scenario &s, int action)
     Expected e;
     // who holds each card after the run: the runner the file gives it
     QHash<int, std::pair<int, int>> holder;
+    // where each person is in her team's line of the file: a line tells who
+    // of its team's persons each of its runners is (a runner of another team
+    // is a newcomer there; after "Loeschen und neu erzeugen" every row is made
+    // anew: nobody is anybody of before)
+    QHash<std::pair<int, QString>, std::pair<int, int>> personAt;
     for (int t = 0; t < s.file.size(); ++t)
-        for (int l = 0; l < Legs; ++l)
+        for (int l = 0; l < Legs; ++l) {
             if (s.file[t][l].card > 0)
                 holder.insert(s.file[t][l].card, {t, l});
-    const auto endsOn = [&](int card) -> QString {
-        const auto it = holder.constFind(card);
-        if (it == holder.constEnd())
-            return QStringLiteral("-");
-        const auto [t, l] = it.value();
-        return QStringLiteral("%1|%2|%3").arg(startNrOf(t)).arg(l + 1).arg(s.file[t][l].name);
-    };
-    for (int t = 0; t < s.before.size(); ++t) {
-        for (int l = 0; l < Legs; ++l) {
-            const Person &p = s.before[t][l];
-            if (!p.read)
-                continue;
-            e.readOuts << QString::number(p.card) + u'|' + endsOn(p.card);
-            const auto it = holder.constFind(p.card);
-            if (it == holder.constEnd()) {
-                e.unlinkedCards.insert(p.card);
-                continue;
-            }
-            const auto [tt, ll] = it.value();
-            // another runner: another row, or another person on the row
-            // (after "Loeschen und neu erzeugen" every row is another)
-            if (action == 0 || tt != t || ll != l || s.file[tt][ll].name != p.name)
-                e.moved << QStringLiteral("%1: %2 -> %3")
-                               .arg(p.card)
-                               .arg(runnerText(t, l, p.name), runnerText(tt, ll, s.file[tt][ll].name));
+            if (action != 0)
+                personAt.insert({t, s.file[t][l].name}, {t, l});
         }
-    }
-    for (int card : s.unlinkedCards) {
-        e.readOuts << QString::number(card) + u'|' + endsOn(card);
+    const auto text = [&](std::pair<int, int> at) {
+        return QStringLiteral("%1|%2|%3").arg(startNrOf(at.first)).arg(at.second + 1).arg(s.file[at.first][at.second].name);
+    };
+    // A read-out goes with the person it read where she holds its card; else
+    // to the runner who holds its card (on her leg before, or the one the
+    // file gives it); else with her all the same where she is still in her
+    // team. A runner takes one read-out, his own before one of a card linked
+    // to no runner.
+    struct Claim
+    {
+        int card = 0;
+        std::pair<int, int> before{-1, -1}; // (-1: linked to no runner)
+        QString name;
+        std::optional<std::pair<int, int>> to;
+    };
+    QList<Claim> claims;
+    for (int t = 0; t < s.before.size(); ++t)
+        for (int l = 0; l < Legs; ++l)
+            if (s.before[t][l].read)
+                claims.append({s.before[t][l].card, {t, l}, s.before[t][l].name, std::nullopt});
+    for (int card : s.unlinkedCards)
+        claims.append({card, {-1, -1}, QString(), std::nullopt});
+    QSet<std::pair<int, int>> taken;
+    const auto give = [&](Claim &c, std::optional<std::pair<int, int>> at) {
+        if (c.to || !at || taken.contains(*at))
+            return;
+        c.to = at;
+        taken.insert(*at);
+    };
+    const auto personOf = [&](const Claim &c) -> std::optional<std::pair<int, int>> {
+        if (c.before.first < 0 || !personAt.contains({c.before.first, c.name}))
+            return std::nullopt;
+        return personAt.value({c.before.first, c.name});
+    };
+    const auto holdsCard = [&](std::pair<int, int> at, int card) { return s.file[at.first][at.second].card == card; };
+    const auto holderOf = [&](int card) -> std::optional<std::pair<int, int>> {
         const auto it = holder.constFind(card);
-        if (it != holder.constEnd())
-            e.linked << QStringLiteral("%1: %2").arg(card).arg(
-                runnerText(it->first, it->second, s.file[it->first][it->second].name));
+        return it == holder.constEnd() ? std::nullopt : std::optional(it.value());
+    };
+    for (Claim &c : claims)
+        if (const auto p = personOf(c); p && holdsCard(*p, c.card))
+            give(c, p);
+    for (Claim &c : claims)
+        if (c.before.first >= 0 && action != 0 && holdsCard(c.before, c.card))
+            give(c, c.before);
+    for (Claim &c : claims)
+        if (c.before.first >= 0)
+            give(c, holderOf(c.card));
+    for (Claim &c : claims)
+        give(c, personOf(c));
+    for (Claim &c : claims)
+        if (c.before.first < 0)
+            give(c, holderOf(c.card));
+    for (const Claim &c : claims) {
+        e.readOuts << QString::number(c.card) + u'|' + (c.to ? text(*c.to) : QStringLiteral("-"));
+        if (c.before.first < 0) {
+            if (c.to)
+                e.linked << QStringLiteral("%1: %2").arg(c.card).arg(
+                    runnerText(c.to->first, c.to->second, s.file[c.to->first][c.to->second].name));
+            continue;
+        }
+        if (!c.to) {
+            e.unlinkedCards.insert(c.card);
+            continue;
+        }
+        const auto [t, l] = c.before;
+        const auto [tt, ll] = *c.to;
+        // another runner: another row, or another person on the row
+        // (after "Loeschen und neu erzeugen" every row is another)
+        if (action == 0 || tt != t || ll != l || s.file[tt][ll].name != c.name)
+            e.moved << QStringLiteral("%1: %2 -> %3")
+                           .arg(c.card)
+                           .arg(runnerText(t, l, c.name), runnerText(tt, ll, s.file[tt][ll].name));
     }
     e.readOuts.sort();
     e.moved.sort();
@@ -473,13 +537,15 @@ protected:
 
         const Expected e = Judge(s, action);
         EXPECT_EQ(joined(readOuts()), joined(e.readOuts)) << protocol;
-        // each read-out linked to a runner is on the runner who holds its card
+        // each read-out linked to a runner is on a runner there is, one at most
         {
             auto d = db::Database::open(eventFolder(1));
             EXPECT_EQ(d->scalar(QStringLiteral("SELECT COUNT(*) FROM SITeiln s LEFT JOIN TeilnSt r ON r.IdNr = s.IdNr "
-                                               "WHERE s.IdNr > 0 AND (r.IdNr IS NULL OR r.SIKartenNr <> s.SIKartenNr)"))
+                                               "WHERE s.IdNr > 0 AND r.IdNr IS NULL"))
                           .toInt(),
                       0)
+                << protocol;
+            EXPECT_EQ(d->scalar(QStringLiteral("SELECT COUNT(*) - COUNT(DISTINCT IdNr) FROM SITeiln WHERE IdNr > 0")).toInt(), 0)
                 << protocol;
             // those linked to none have numbers of their own
             EXPECT_EQ(d->scalar(QStringLiteral("SELECT COUNT(*) FROM SITeiln WHERE IdNr <= ?"), {ReadOutOffRow}).toInt(), 0)
@@ -528,7 +594,7 @@ TEST_F(WKTeilnZuordnung, ExchangesAndCyclesOfRunnersTakeTheirReadOutsAlong)
 
 // Generated files: exchanges, rotations, newcomers and new cards within and
 // between teams.
-TEST_F(WKTeilnZuordnung, GeneratedFilesPutEveryReadOutOnTheRunnerWhoHoldsItsCard)
+TEST_F(WKTeilnZuordnung, GeneratedFilesPutEveryReadOutOnItsPersonOrTheHolderOfItsCard)
 {
     const int seeds = qEnvironmentVariableIsSet("RDESK_IMPORT_READOUT_SEEDS")
                           ? qEnvironmentVariableIntValue("RDESK_IMPORT_READOUT_SEEDS")
