@@ -147,13 +147,17 @@ int CheckEventCardTimes(TRlyWKDaten &daten, const TUrWKCfg &cfg, IEventUi &ui)
     // Another desk may have read, moved or deleted cards since the cursor
     // read its order: a card it does not know, or whose row now belongs to
     // another runner, is looked up again in the order as it stands.
+    // (The card's row is gone to, so that it is read as stored now: the
+    // cursor's rows are forgotten where each transaction begins.)
     auto loadCard = [&](int runnerId) {
         card.RecNo = runnerId;
-        if (card.LoadFromDataset(t.siTeiln)
-            && t.siTeiln.FieldByName(QStringLiteral("IdNr")).AsInteger() == runnerId)
-            return true;
-        t.siTeiln.Refresh();
-        return card.LoadFromDataset(t.siTeiln);
+        const QString idNr = QStringLiteral("IdNr");
+        bool there = t.siTeiln.Locate(idNr, runnerId) && t.siTeiln.FieldByName(idNr).AsInteger() == runnerId;
+        if (!there) {
+            t.siTeiln.Refresh();
+            there = t.siTeiln.Locate(idNr, runnerId);
+        }
+        return there && card.LoadFromDataset(t.siTeiln);
     };
     // Leg `leg` of the team the team cursor stands on, with the card of its
     // runner as the team's cards tell (StoredTeamCards) and the category's
