@@ -358,14 +358,13 @@ TReadOutPlan TTeilnZuordnung::PlanReadOuts() const
     QHash<qint64, int> idNow;
     m_database.eachRow(QStringLiteral("SELECT \"_rid\", IdNr FROM SITeiln"), {}, QStringLiteral("SITeiln"),
                        [&](const QSqlQuery &q) { idNow.insert(q.value(0).toLongLong(), q.value(1).toInt()); });
-    // the card each runner row holds now
+    // the runner rows there are now, with the card each holds (0 or below:
+    // none)
     QHash<int, int> cardOf;
-    m_database.eachRow(QStringLiteral("SELECT IdNr, SIKartenNr FROM TeilnSt WHERE SIKartenNr > 0"), {},
-                       QStringLiteral("TeilnSt"), [&](const QSqlQuery &q) { cardOf.insert(q.value(0).toInt(), q.value(1).toInt()); });
-    // the runner rows there are now
-    QSet<int> rowsNow;
-    m_database.eachRow(QStringLiteral("SELECT IdNr FROM TeilnSt"), {}, QStringLiteral("TeilnSt"),
-                       [&](const QSqlQuery &q) { rowsNow.insert(q.value(0).toInt()); });
+    m_database.eachRow(QStringLiteral("SELECT IdNr, SIKartenNr FROM TeilnSt"), {}, QStringLiteral("TeilnSt"),
+                       [&](const QSqlQuery &q) {
+                           cardOf.insert(q.value(0).toInt(), q.value(1).isNull() ? 0 : q.value(1).toInt());
+                       });
     // (a read-out without a card number is held by the runner it read)
     const auto holds = [&](int rowId, int chip) { return rowId > 0 && (chip <= 0 || cardOf.value(rowId, -1) == chip); };
     const auto rowGone = [&](int rowId) { return m_allGone || m_gone.contains(rowId); };
@@ -413,7 +412,7 @@ TReadOutPlan TTeilnZuordnung::PlanReadOuts() const
                 d.stays = r.rowBefore;
             // The person it read, where the run left her in the event with
             // another card: it is her run, unless another runner holds its card.
-            if (person > 0 && !rowGone(person) && rowsNow.contains(person))
+            if (person > 0 && !rowGone(person) && cardOf.contains(person))
                 d.person = person;
         }
         d.byCard = fileHolder(r.chip);

@@ -143,12 +143,12 @@ int CheckEventCardTimes(TRlyWKDaten &daten, const TUrWKCfg &cfg, IEventUi &ui)
         return correcting && leg > 1
                && teamRow.read(leg).start[std::size_t(leg - 1)] != before.start[std::size_t(leg - 1)];
     };
-    // Loads the stored card of runner `runnerId` from the check's cursor.
-    // Another desk may have read, moved or deleted cards since the cursor
-    // read its order: a card it does not know, or whose row now belongs to
-    // another runner, is looked up again in the order as it stands.
-    // (The card's row is gone to, so that it is read as stored now: the
-    // cursor's rows are forgotten where each transaction begins.)
+    // Loads the stored card of runner `runnerId` from the check's cursor,
+    // going to its row so that it is read as stored now (the cursor's rows
+    // are forgotten where each transaction begins). Another desk may have
+    // read, moved or deleted cards since the cursor read its order: a card it
+    // does not know, or whose row now belongs to another runner, is looked up
+    // again in the order as it stands.
     auto loadCard = [&](int runnerId) {
         card.RecNo = runnerId;
         const QString idNr = QStringLiteral("IdNr");
@@ -285,11 +285,7 @@ int CheckEventCardTimes(TRlyWKDaten &daten, const TUrWKCfg &cfg, IEventUi &ui)
             if (finishWritten(l)) {
                 set(fieldName("Ziel", leg), l.b);
                 // The finish is the card's now.
-                if (db::Field *given = t.siTeiln.FindField(LegFinishField)) {
-                    t.siTeiln.Edit();
-                    given->SetAsInteger(l.b);
-                    t.siTeiln.Post();
-                }
+                RecordCardLegFinish(t.siTeiln, l.b);
             }
         }
         // The team follows from its facts, as after every writer: a leg

@@ -152,6 +152,15 @@ std::map<int, TLegCard> StoredTeamCards(const db::Database &db, int teamId)
     return cards;
 }
 
+void RecordCardLegFinish(db::Table &siTeiln, WKZeit finish)
+{
+    if (db::Field *given = siTeiln.FindField(LegFinishField)) {
+        siTeiln.Edit();
+        given->SetAsInteger(finish);
+        siTeiln.Post();
+    }
+}
+
 TeamTimes TimesBeforeEdit(const db::Table &teiln)
 {
     TeamTimes before;
@@ -224,13 +233,13 @@ public:
             m_own = std::make_unique<db::Table>();
             m_own->SetDatabaseName(m_teiln.DatabaseName());
             m_own->SetTableName(QStringLiteral("SITeiln"));
-            m_own->SetFilter(QStringLiteral("IdNr=") + QString::number(runnerId));
             m_own->SetFiltered(true);
-            m_own->Open();
             m_table = m_own.get();
-            m_filtered = runnerId;
-        } else if (m_own && m_filtered != runnerId) {
+        }
+        if (m_own && m_filtered != runnerId) {
             m_own->SetFilter(QStringLiteral("IdNr=") + QString::number(runnerId));
+            if (!m_own->Active())
+                m_own->Open();
             m_filtered = runnerId;
         }
         if (!m_card) {
@@ -243,14 +252,7 @@ public:
     }
     TDBSITeilnSatz &card() { return *m_card; }
     // Records `finish` as the finish the card loaded last gave its leg.
-    void recordLegFinish(WKZeit finish)
-    {
-        if (db::Field *given = m_table->FindField(LegFinishField)) {
-            m_table->Edit();
-            given->SetAsInteger(finish);
-            m_table->Post();
-        }
-    }
+    void recordLegFinish(WKZeit finish) { RecordCardLegFinish(*m_table, finish); }
 
 private:
     const db::Table &m_teiln;

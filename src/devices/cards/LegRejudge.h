@@ -116,6 +116,10 @@ struct TTeamSettled
 // edit (its stored values when it is not in edit state).
 TeamTimes TimesBeforeEdit(const db::Table &teiln);
 
+// Records `finish` as the finish the card on whose row `siTeiln` stands gave
+// its leg (nothing in a table stored before that record existed).
+void RecordCardLegFinish(db::Table &siTeiln, WKZeit finish);
+
 // The start settings of category `katNr` as stored now; none when there is
 // no such category. (A kept statement: every card read asks.)
 std::optional<CategoryStart> StoredCategoryStart(const db::Database &db, int katNr);
